@@ -1,0 +1,62 @@
+// TestSupport.cpp -- temporary working directories and small file helpers for tests.
+#include "tests/TestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace test
+{
+	ScopedTempDir::ScopedTempDir()
+	{
+		m_Previous = std::filesystem::current_path();
+		std::string pattern = (std::filesystem::temp_directory_path() / "floebrawl-test-XXXXXX").string();
+		if (!mkdtemp(pattern.data()))
+			ADD_FAILURE() << "cannot make a temporary directory";
+		m_Path = pattern;
+		std::filesystem::current_path(m_Path);
+	}
+
+	ScopedTempDir::~ScopedTempDir()
+	{
+		std::error_code ignored;
+		std::filesystem::current_path(m_Previous, ignored);
+		if (!std::getenv("FLOEBRAWL_KEEP_TEST_DIRS"))
+			std::filesystem::remove_all(m_Path, ignored);
+	}
+
+	std::string ReadText(const std::filesystem::path& path)
+	{
+		std::ifstream in(path, std::ios::binary);
+		std::ostringstream s;
+		s << in.rdbuf();
+		return s.str();
+	}
+
+	std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
+	{
+		std::ifstream in(path, std::ios::binary);
+		return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	}
+
+	void WriteText(const std::filesystem::path& path, const std::string& text)
+	{
+		if (path.has_parent_path())
+			std::filesystem::create_directories(path.parent_path());
+		std::ofstream(path, std::ios::binary) << text;
+	}
+
+	void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+	{
+		if (path.has_parent_path())
+			std::filesystem::create_directories(path.parent_path());
+		std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+		                                            static_cast<std::streamsize>(bytes.size()));
+	}
+
+	bool Exists(const std::filesystem::path& path)
+	{
+		return std::filesystem::exists(path);
+	}
+}
