@@ -1,0 +1,43 @@
+// mxCFileSystem.h -- the engine's only way to read content: plain files first, then members
+// of the zip archives found in the two data roots (the working directory and "data/").
+#pragma once
+
+#include <cstdint>
+
+class mxCFileSystem
+{
+public:
+	// One member file found in an archive. The list is singly linked, newest first.
+	struct SArchiveEntry
+	{
+		SArchiveEntry* pNext;
+		char           szKey[256];      // data root + member name ("data/models/egg.mfm")
+		char           szArchive[256];  // data root + archive file name ("data/content.zip")
+		uint32_t       uDataOffset;
+		uint32_t       uCompressedSize;
+		uint32_t       uUncompressedSize;
+		uint32_t       uMethod;         // 0 stored, 8 deflate
+	};
+
+	// Always true. Opens zlib when it is installed, then indexes the archives of both roots.
+	bool Init();
+	void Shutdown();
+
+	void SetDataRoots(const char* root0, const char* root1);
+	// Rebuilds the archive index from scratch.
+	void ScanZips();
+
+	// Reads a whole file; the caller releases the buffer with free(). Null when no root
+	// yields the file (nothing is logged then: each caller reports its own not-found).
+	// startOffset skips bytes at the start of a plain file only.
+	uint8_t* FileLoad(const char* name, uint32_t* outSize, uint32_t startOffset = 0);
+	bool     FileExists(const char* name);
+
+	const SArchiveEntry* GetFirstEntry() const { return m_pEntries; }
+	bool HasZlib() const { return m_pZlib != nullptr; }
+
+private:
+	SArchiveEntry* m_pEntries = nullptr;
+	char           m_szRoots[2][256] = {};
+	void*          m_pZlib = nullptr;
+};
