@@ -470,6 +470,16 @@ TEST_F(SoundToolTest, VariantsAreNumberedFromOneAndASingleSoundIsPlain)
 		EXPECT_TRUE(test::Exists(f)) << f;
 	for (const char* f : {"out/tick.ogg", "out/tick4.ogg", "out/tock1.ogg"})
 		EXPECT_FALSE(test::Exists(f)) << f;
+	// A recipe that drops its variants takes the old numbered files away with it, so the
+	// game's variant scan does not find them; and the other way round.
+	test::WriteText("tick.sfx", "alias t\nvariants 2\nlength 0.05\nlayer\n  noise white\n");
+	ASSERT_EQ(RunTool({"effect", "tick.sfx", "out"}, "err.txt"), 0) << test::ReadText("err.txt");
+	EXPECT_TRUE(test::Exists("out/tick2.ogg"));
+	EXPECT_FALSE(test::Exists("out/tick3.ogg"));
+	test::WriteText("tock.sfx", "alias u\nvariants 2\nlength 0.05\nlayer\n  tone sine 440\n");
+	ASSERT_EQ(RunTool({"effect", "tock.sfx", "out"}, "err.txt"), 0) << test::ReadText("err.txt");
+	EXPECT_FALSE(test::Exists("out/tock.ogg"));
+	EXPECT_TRUE(test::Exists("out/tock1.ogg"));
 	// Nothing half-written is left behind.
 	for (const auto& e : fs::directory_iterator("out"))
 		EXPECT_EQ(e.path().extension(), ".ogg") << e.path();

@@ -125,7 +125,7 @@ namespace soundgen
 			}
 			else if (key == "variants")
 			{
-				if (!Count(text, line, 2) || !Number(text, line, 1, 1, 9, v))
+				if (!Count(text, line, 2) || !Number(text, line, 1, 1, kMaxVariants, v))
 					return false;
 				if (v != std::floor(v))
 					return text.Fail(line.m_iNumber, "\"variants\" must be a whole number");

@@ -81,6 +81,8 @@ namespace soundgen
 			bool m_bHasSource = false;
 		};
 
+		static constexpr int kMaxVariants = 9;
+
 		std::string m_szName; // the file's stem: the sound files' base name
 		std::string m_szAlias;
 		int m_iVariants = 1;

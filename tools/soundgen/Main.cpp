@@ -65,6 +65,13 @@ namespace
 								   recipe.m_fPeakDb))
 				return 1;
 		}
+		// Files of an earlier build with more (or fewer) variants would still be found by
+		// the game's variant scan: remove them.
+		std::error_code error;
+		if (recipe.m_iVariants > 1)
+			std::filesystem::remove(soundsDir / CSoundList::EffectFile(recipe.m_szName, 1, 0), error);
+		for (int v = recipe.m_iVariants > 1 ? recipe.m_iVariants : 0; v < CEffectRecipe::kMaxVariants; ++v)
+			std::filesystem::remove(soundsDir / CSoundList::EffectFile(recipe.m_szName, 2, v), error);
 		return 0;
 	}
 
