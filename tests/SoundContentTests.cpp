@@ -1,4 +1,4 @@
-// SoundContentTests.cpp -- the generated sounds and data/sounds.xml: every alias the game plays, files that decode, levels, loops, and a tool that gives the same bytes every run.
+// SoundContentTests.cpp -- the generated sounds and data/sounds.xml, and the tool that makes them.
 #include "tests/TestSupport.h"
 
 #include <sndfile.h>
@@ -34,44 +34,44 @@ namespace
 	{
 		const char* m_szAlias;
 		EKind m_eKind;
-		bool m_bLooped;    // the game plays it looped, so it must loop without a click
+		bool m_bLooped;     // the game plays it looped, so it must loop without a click
 		int m_iMinVariants; // heard often: needs variants so repetition is not heard
 	};
 
 	// Every alias the game code plays, with how it plays it.
 	const SAlias kAliases[] = {
-		{"ambiance", K_2D, true, 1},
-		{"countdownbeep_1", K_2D, false, 1},
-		{"countdownbeep_2", K_2D, false, 1},
-		{"countdownbeep_3", K_2D, false, 1},
-		{"menu_back", K_2D, false, 1},
-		{"menu_forward", K_2D, false, 1},
-		{"menu_selectpenguin", K_2D, false, 1},
-		{"music_countdown", K_2D, false, 1},
-		{"music_game", K_2D, true, 1},
-		{"music_menu", K_2D, true, 1},
-		{"music_scoreboard", K_2D, true, 1},
-		{"music_victory", K_2D, false, 1},
-		{"egg_drop_ice", K_3D, false, 1},
-		{"egg_drop_nest", K_3D, false, 1},
-		{"egg_pick_ice", K_3D, false, 1},
-		{"egg_pick_nest", K_3D, false, 1},
-		{"player_kick", K_3D, false, 3},
-		{"player_step", K_3D, false, 3},
-		{"player_step_stone", K_3D, false, 3},
-		{"player_water", K_3D, false, 3},
-		{"player_water2", K_3D, false, 2},
-		{"powerup_land", K_3D, false, 1},
-		{"powerup_swap", K_3D, false, 1},
-		{"player_kicked", K_3DFOLLOW, false, 3},
-		{"player_pickuppowerup", K_3DFOLLOW, false, 1},
-		{"player_victory", K_3DFOLLOW, false, 1},
-		{"powerup_fire_end", K_3DFOLLOW, false, 1},
-		{"powerup_fire_loop", K_3DFOLLOW, true, 1},
-		{"powerup_fire_start", K_3DFOLLOW, false, 1},
-		{"powerup_stone_end", K_3DFOLLOW, false, 1},
-		{"powerup_stone_loop", K_3DFOLLOW, true, 1},
-		{"powerup_stone_start", K_3DFOLLOW, false, 1},
+	    {"ambiance", K_2D, true, 1},
+	    {"countdownbeep_1", K_2D, false, 1},
+	    {"countdownbeep_2", K_2D, false, 1},
+	    {"countdownbeep_3", K_2D, false, 1},
+	    {"menu_back", K_2D, false, 1},
+	    {"menu_forward", K_2D, false, 1},
+	    {"menu_selectpenguin", K_2D, false, 1},
+	    {"music_countdown", K_2D, false, 1},
+	    {"music_game", K_2D, true, 1},
+	    {"music_menu", K_2D, true, 1},
+	    {"music_scoreboard", K_2D, true, 1},
+	    {"music_victory", K_2D, false, 1},
+	    {"egg_drop_ice", K_3D, false, 1},
+	    {"egg_drop_nest", K_3D, false, 1},
+	    {"egg_pick_ice", K_3D, false, 1},
+	    {"egg_pick_nest", K_3D, false, 1},
+	    {"player_kick", K_3D, false, 3},
+	    {"player_step", K_3D, false, 3},
+	    {"player_step_stone", K_3D, false, 3},
+	    {"player_water", K_3D, false, 3},
+	    {"player_water2", K_3D, false, 2},
+	    {"powerup_land", K_3D, false, 1},
+	    {"powerup_swap", K_3D, false, 1},
+	    {"player_kicked", K_3DFOLLOW, false, 3},
+	    {"player_pickuppowerup", K_3DFOLLOW, false, 1},
+	    {"player_victory", K_3DFOLLOW, false, 1},
+	    {"powerup_fire_end", K_3DFOLLOW, false, 1},
+	    {"powerup_fire_loop", K_3DFOLLOW, true, 1},
+	    {"powerup_fire_start", K_3DFOLLOW, false, 1},
+	    {"powerup_stone_end", K_3DFOLLOW, false, 1},
+	    {"powerup_stone_loop", K_3DFOLLOW, true, 1},
+	    {"powerup_stone_start", K_3DFOLLOW, false, 1},
 	};
 
 	const fs::path kGameDir = FLOEBRAWL_GAME_DIR;
@@ -98,12 +98,15 @@ namespace
 		out.m_Samples.assign(size_t(info.frames) * size_t(info.channels), 0.0f);
 		const sf_count_t got = sf_readf_float(file, out.m_Samples.data(), info.frames);
 		const bool vorbis = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG &&
-							(info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS;
+		                    (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS;
 		sf_close(file);
 		return got == info.frames && vorbis;
 	}
 
-	double Db(double v) { return 20.0 * std::log10(std::max(v, 1e-12)); }
+	double Db(double v)
+	{
+		return 20.0 * std::log10(std::max(v, 1e-12));
+	}
 
 	double Peak(const SDecoded& d)
 	{
@@ -137,7 +140,7 @@ namespace
 			return false;
 		const TiXmlElement* root = doc.RootElement();
 		if (!root || std::string(root->Value()) != "sounds" || !root->Attribute("directory") ||
-			!root->Attribute("format"))
+		    !root->Attribute("format"))
 			return false;
 		const std::string dir = root->Attribute("directory");
 		const std::string ext = std::string(".") + root->Attribute("format");
@@ -197,8 +200,7 @@ namespace
 		argv.push_back(nullptr);
 		posix_spawn_file_actions_t actions;
 		posix_spawn_file_actions_init(&actions);
-		posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-										 0644);
+		posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 		pid_t pid = 0;
 		const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
 		posix_spawn_file_actions_destroy(&actions);
@@ -209,7 +211,7 @@ namespace
 			return -1;
 		return WEXITSTATUS(status);
 	}
-}
+} // namespace
 
 class SoundContentTest : public test::EngineTest
 {
@@ -217,7 +219,7 @@ protected:
 	void SetUp() override
 	{
 		ASSERT_TRUE(LoadDefinitions(m_Definitions, m_Order))
-			<< "data/sounds.xml is missing or malformed in " << kGameDir << " (build the content target)";
+		    << "data/sounds.xml is missing or malformed in " << kGameDir << " (build the content target)";
 	}
 	std::map<std::string, SDefinition> m_Definitions;
 	std::vector<std::string> m_Order;
@@ -301,7 +303,7 @@ TEST_F(SoundContentTest, LoopsRunIntoThemselvesWithoutAClick)
 			const double typicalStep = std::sqrt(stepSum / double((n - 1) * size_t(d.m_iChannels)));
 			for (int c = 0; c < d.m_iChannels; ++c)
 				EXPECT_LE(std::fabs(d.At(0, c) - d.At(n - 1, c)), std::max(0.02, 5.0 * typicalStep))
-					<< "channel " << c << " jumps at the loop point";
+				    << "channel " << c << " jumps at the loop point";
 			// A steady sound (not music, whose downbeat is rightly louder than the bar's end)
 			// neither swells nor dips across the seam.
 			if (std::string(a.m_szAlias).rfind("music_", 0) != 0)
@@ -320,9 +322,9 @@ TEST_F(SoundContentTest, MusicLengthsFitTheirUse)
 		const char* m_szAlias;
 		double m_fMin, m_fMax;
 	} cases[] = {
-		{"music_menu", 30, 60}, {"music_game", 30, 60}, {"music_scoreboard", 30, 60},
-		{"ambiance", 10, 60},   {"music_countdown", 9, 13}, {"music_victory", 2, 10},
-		{"countdownbeep_1", 0.05, 1.5}, {"countdownbeep_2", 0.05, 1.5}, {"countdownbeep_3", 0.05, 1.5},
+	    {"music_menu", 30, 60},         {"music_game", 30, 60},         {"music_scoreboard", 30, 60},
+	    {"ambiance", 10, 60},           {"music_countdown", 9, 13},     {"music_victory", 2, 10},
+	    {"countdownbeep_1", 0.05, 1.5}, {"countdownbeep_2", 0.05, 1.5}, {"countdownbeep_3", 0.05, 1.5},
 	};
 	for (const auto& c : cases)
 	{
@@ -339,12 +341,12 @@ TEST_F(SoundContentTest, ToolGivesTheSameBytesEveryRun)
 	// Two fresh runs, and the build's own files: all byte for byte the same. An effect with
 	// variants, the stereo ambiance and one piece of music cover every path of the tool.
 	const std::vector<std::vector<std::string>> runs = {
-		{"effect", (kSources / "effects" / "step_ice.sfx").string()},
-		{"effect", (kSources / "effects" / "ambiance.sfx").string()},
-		{"music", (kSources / "music" / "victory.song").string()},
+	    {"effect", (kSources / "effects" / "step_ice.sfx").string()},
+	    {"effect", (kSources / "effects" / "ambiance.sfx").string()},
+	    {"music", (kSources / "music" / "victory.song").string()},
 	};
-	const std::vector<std::string> files = {"step_ice1.ogg", "step_ice2.ogg", "step_ice3.ogg", "step_ice4.ogg",
-											"ambiance.ogg",  "music/victory.ogg"};
+	const std::vector<std::string> files = {"step_ice1.ogg", "step_ice2.ogg", "step_ice3.ogg",
+	                                        "step_ice4.ogg", "ambiance.ogg",  "music/victory.ogg"};
 	for (const char* dir : {"a", "b"})
 		for (std::vector<std::string> args : runs)
 		{
@@ -369,9 +371,10 @@ TEST_F(SoundContentTest, EveryOggPageOfAFileCarriesOneSerialAndFilesDiffer)
 	{
 		const auto bytes = test::ReadBytes(kGameDir / "data" / "sounds" / f);
 		ASSERT_GT(bytes.size(), 58u) << f;
-		const auto serialAt = [&](size_t p) {
+		const auto serialAt = [&](size_t p)
+		{
 			return uint32_t(bytes[p + 14]) | uint32_t(bytes[p + 15]) << 8 | uint32_t(bytes[p + 16]) << 16 |
-				   uint32_t(bytes[p + 17]) << 24;
+			       uint32_t(bytes[p + 17]) << 24;
 		};
 		const uint32_t first = serialAt(0);
 		size_t p = 0, pages = 0;
@@ -393,7 +396,9 @@ TEST_F(SoundContentTest, EveryOggPageOfAFileCarriesOneSerialAndFilesDiffer)
 	EXPECT_EQ(std::adjacent_find(serials.begin(), serials.end()), serials.end());
 }
 
-class SoundToolTest : public test::EngineTest {};
+class SoundToolTest : public test::EngineTest
+{
+};
 
 TEST_F(SoundToolTest, BadSourcesAreRefusedWithTheirLine)
 {
@@ -403,24 +408,25 @@ TEST_F(SoundToolTest, BadSourcesAreRefusedWithTheirLine)
 		const char* m_szText;
 		const char* m_szMessage; // part of what the tool must say
 	} cases[] = {
-		{"a.sfx", "alias x\nlength 0.1\nlayer\n  tone sine 440\n  wobble 3\n", "a.sfx:5: unknown layer keyword"},
-		{"b.sfx", "length 0.1\nlayer\n  noise white\n", "names no \"alias\""},
-		{"c.sfx", "alias x\nlayer\n  noise white\n", "gives no \"length\""},
-		{"d.sfx", "alias x\nlength 0.1\nlayer\n  gain -3\n", "d.sfx:3: the layer has no source"},
-		{"e.sfx", "alias x\nlength 0.5x\nlayer\n  noise white\n", "e.sfx:2: \"0.5x\" is not a number"},
-		{"f.sfx", "alias x\nvariants 0\nlength 0.1\nlayer\n  noise white\n", "f.sfx:2:"},
-		{"g.sfx", "alias x\nlength 0.1\nlayer\n  noise white\n  tone sine 300\n", "g.sfx:5: a layer has one source"},
-		{"h.sfx", "alias x\nlength 0.2\nloop crossfade 0.5\nlayer\n  noise white\n", "crossfade is longer"},
-		{"i.sfx", "alias x\nlength 0.1\nlayer\n  lowpass 500 q\n", "i.sfx:4: \"lowpass\" needs more values"},
-		{"a.song", "alias m\ntempo 120\ninstrument p program 1\ntrack p\n  C4:1 riff\nend\n",
-		 "a.song:5: unknown pattern \"riff\""},
-		{"b.song", "alias m\ntempo 120\ninstrument p program 1\npattern a\n  C4:1 a\nend\ntrack p\n  a\nend\n",
-		 "nest too deep"},
-		{"c.song", "alias m\ntempo 120\ninstrument p program 1\ntrack p\n  A9:1\nend\n", "c.song:5: \"A9\" is not a note"},
-		{"d.song", "alias m\ntempo 120\ninstrument p program 129\n", "d.song:3:"},
-		{"e.song", "alias m\ntempo 120\ninstrument p program 1\ntrack p\n  C4:1\n", "has no \"end\""},
-		{"f.song", "alias m\ntempo 120\ninstrument k drums\ntrack k\n  kick:1 bell:1\nend\n",
-		 "f.song:5: \"bell\" is not a drum"},
+	    {"a.sfx", "alias x\nlength 0.1\nlayer\n  tone sine 440\n  wobble 3\n", "a.sfx:5: unknown layer keyword"},
+	    {"b.sfx", "length 0.1\nlayer\n  noise white\n", "names no \"alias\""},
+	    {"c.sfx", "alias x\nlayer\n  noise white\n", "gives no \"length\""},
+	    {"d.sfx", "alias x\nlength 0.1\nlayer\n  gain -3\n", "d.sfx:3: the layer has no source"},
+	    {"e.sfx", "alias x\nlength 0.5x\nlayer\n  noise white\n", "e.sfx:2: \"0.5x\" is not a number"},
+	    {"f.sfx", "alias x\nvariants 0\nlength 0.1\nlayer\n  noise white\n", "f.sfx:2:"},
+	    {"g.sfx", "alias x\nlength 0.1\nlayer\n  noise white\n  tone sine 300\n", "g.sfx:5: a layer has one source"},
+	    {"h.sfx", "alias x\nlength 0.2\nloop crossfade 0.5\nlayer\n  noise white\n", "crossfade is longer"},
+	    {"i.sfx", "alias x\nlength 0.1\nlayer\n  lowpass 500 q\n", "i.sfx:4: \"lowpass\" needs more values"},
+	    {"a.song", "alias m\ntempo 120\ninstrument p program 1\ntrack p\n  C4:1 riff\nend\n",
+	     "a.song:5: unknown pattern \"riff\""},
+	    {"b.song", "alias m\ntempo 120\ninstrument p program 1\npattern a\n  C4:1 a\nend\ntrack p\n  a\nend\n",
+	     "nest too deep"},
+	    {"c.song", "alias m\ntempo 120\ninstrument p program 1\ntrack p\n  A9:1\nend\n",
+	     "c.song:5: \"A9\" is not a note"},
+	    {"d.song", "alias m\ntempo 120\ninstrument p program 129\n", "d.song:3:"},
+	    {"e.song", "alias m\ntempo 120\ninstrument p program 1\ntrack p\n  C4:1\n", "has no \"end\""},
+	    {"f.song", "alias m\ntempo 120\ninstrument k drums\ntrack k\n  kick:1 bell:1\nend\n",
+	     "f.song:5: \"bell\" is not a drum"},
 	};
 	for (const auto& c : cases)
 	{
@@ -431,7 +437,7 @@ TEST_F(SoundToolTest, BadSourcesAreRefusedWithTheirLine)
 			args.insert(args.end(), {"--work", "work"});
 		EXPECT_EQ(RunTool(args, "err.txt"), 1) << c.m_szFile;
 		EXPECT_NE(test::ReadText("err.txt").find(c.m_szMessage), std::string::npos)
-			<< c.m_szFile << " said: " << test::ReadText("err.txt");
+		    << c.m_szFile << " said: " << test::ReadText("err.txt");
 	}
 	EXPECT_FALSE(test::Exists("out/x.ogg"));
 }
@@ -454,15 +460,17 @@ TEST_F(SoundToolTest, TheListRefusesDuplicateAliasesAndNamesTheVariantScanWouldM
 
 	test::WriteText("steps.sfx", "alias step\nvariants 3\nlength 0.1\nmindistance 4.5\nlayer\n  noise white\n");
 	ASSERT_EQ(RunTool({"list", "data/sounds.xml", "steps.sfx", "hit.sfx"}, "err.txt"), 0) << test::ReadText("err.txt");
-	EXPECT_NE(test::ReadText("data/sounds.xml").find("<definition alias=\"step\" basefilename=\"steps\" "
-													 "mindistance=\"4.5\" />"),
-			  std::string::npos)
-		<< test::ReadText("data/sounds.xml");
+	EXPECT_NE(test::ReadText("data/sounds.xml")
+	              .find("<definition alias=\"step\" basefilename=\"steps\" "
+	                    "mindistance=\"4.5\" />"),
+	          std::string::npos)
+	    << test::ReadText("data/sounds.xml");
 }
 
 TEST_F(SoundToolTest, VariantsAreNumberedFromOneAndASingleSoundIsPlain)
 {
-	test::WriteText("tick.sfx", "alias t\nvariants 3\nvary 2\nlength 0.05\nlayer\n  noise white\n  env 0.001 0.02 0 0.02\n");
+	test::WriteText("tick.sfx",
+	                "alias t\nvariants 3\nvary 2\nlength 0.05\nlayer\n  noise white\n  env 0.001 0.02 0 0.02\n");
 	test::WriteText("tock.sfx", "alias u\nlength 0.05\nlayer\n  tone sine 440\n");
 	ASSERT_EQ(RunTool({"effect", "tick.sfx", "out"}, "err.txt"), 0) << test::ReadText("err.txt");
 	ASSERT_EQ(RunTool({"effect", "tock.sfx", "out"}, "err.txt"), 0) << test::ReadText("err.txt");

@@ -97,4 +97,4 @@ namespace soundgen
 				At(i, c) *= g;
 		}
 	}
-}
+} // namespace soundgen

@@ -37,4 +37,4 @@ namespace soundgen
 		void FadeOut(size_t fadeFrames);
 		void FadeIn(size_t fadeFrames);
 	};
-}
+} // namespace soundgen

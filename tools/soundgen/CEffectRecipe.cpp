@@ -13,7 +13,7 @@ namespace soundgen
 
 		// Reads the number at words[i] into out and checks its range.
 		bool Number(const CSourceText& text, const CSourceText::SLine& line, size_t i, double lo, double hi,
-					double& out)
+		            double& out)
 		{
 			const std::string what = line.m_Words[0];
 			if (i >= line.m_Words.size())
@@ -30,14 +30,14 @@ namespace soundgen
 		bool Count(const CSourceText& text, const CSourceText::SLine& line, size_t n)
 		{
 			if (line.m_Words.size() != n)
-				return text.Fail(line.m_iNumber, "\"" + line.m_Words[0] + "\" takes " + std::to_string(n - 1) +
-													 " value(s)");
+				return text.Fail(line.m_iNumber,
+				                 "\"" + line.m_Words[0] + "\" takes " + std::to_string(n - 1) + " value(s)");
 			return true;
 		}
 
 		// "FREQ [to FREQ] [in TIME] [q Q] [lfo RATE OCTAVES]" from words[i] on.
-		bool Sweep(const CSourceText& text, const CSourceText::SLine& line, size_t i,
-				   CEffectRecipe::SSweep& sweep, double* q)
+		bool Sweep(const CSourceText& text, const CSourceText::SLine& line, size_t i, CEffectRecipe::SSweep& sweep,
+		           double* q)
 		{
 			if (!Number(text, line, i, 1.0, 30000.0, sweep.m_fFrom))
 				return false;
@@ -62,7 +62,7 @@ namespace soundgen
 				else if (key == "lfo")
 				{
 					if (!Number(text, line, ++i, 0.0, 200.0, sweep.m_fLfoRate) ||
-						!Number(text, line, ++i, 0.0, 6.0, sweep.m_fLfoOctaves))
+					    !Number(text, line, ++i, 0.0, 6.0, sweep.m_fLfoOctaves))
 						return false;
 				}
 				else
@@ -70,7 +70,7 @@ namespace soundgen
 			}
 			return true;
 		}
-	}
+	} // namespace
 
 	double CEffectRecipe::SSweep::At(double t, double layerDuration) const
 	{
@@ -195,7 +195,8 @@ namespace soundgen
 	bool CEffectRecipe::ParseLayerLine(const CSourceText& text, const CSourceText::SLine& line, SLayer& layer)
 	{
 		const std::string& key = line.m_Words[0];
-		const auto source = [&]() {
+		const auto source = [&]()
+		{
 			if (layer.m_bHasSource)
 				return text.Fail(line.m_iNumber, "a layer has one source; start a new \"layer\"");
 			layer.m_bHasSource = true;
@@ -246,15 +247,15 @@ namespace soundgen
 			return Count(text, line, 2) && Number(text, line, 1, 0.0, kMaxLength, layer.m_fLength);
 		if (key == "env")
 			return Count(text, line, 5) && Number(text, line, 1, 0.0, kMaxLength, layer.m_fAttack) &&
-				   Number(text, line, 2, 0.0, kMaxLength, layer.m_fDecay) &&
-				   Number(text, line, 3, 0.0, 1.0, layer.m_fSustain) &&
-				   Number(text, line, 4, 0.0, kMaxLength, layer.m_fRelease);
+			       Number(text, line, 2, 0.0, kMaxLength, layer.m_fDecay) &&
+			       Number(text, line, 3, 0.0, 1.0, layer.m_fSustain) &&
+			       Number(text, line, 4, 0.0, kMaxLength, layer.m_fRelease);
 		if (key == "lowpass" || key == "highpass" || key == "bandpass")
 		{
 			SFilter filter;
-			filter.m_eType = key == "lowpass" ? EFilter::Lowpass
-							 : key == "highpass" ? EFilter::Highpass
-												 : EFilter::Bandpass;
+			filter.m_eType = key == "lowpass"    ? EFilter::Lowpass
+			                 : key == "highpass" ? EFilter::Highpass
+			                                     : EFilter::Bandpass;
 			if (!Sweep(text, line, 1, filter.m_Frequency, &filter.m_fQ))
 				return false;
 			layer.m_Filters.push_back(filter);
@@ -262,10 +263,10 @@ namespace soundgen
 		}
 		if (key == "vibrato")
 			return Count(text, line, 3) && Number(text, line, 1, 0.0, 200.0, layer.m_fVibratoRate) &&
-				   Number(text, line, 2, 0.0, 24.0, layer.m_fVibratoSemitones);
+			       Number(text, line, 2, 0.0, 24.0, layer.m_fVibratoSemitones);
 		if (key == "tremolo")
 			return Count(text, line, 3) && Number(text, line, 1, 0.0, 200.0, layer.m_fTremoloRate) &&
-				   Number(text, line, 2, 0.0, 1.0, layer.m_fTremoloDepth);
+			       Number(text, line, 2, 0.0, 1.0, layer.m_fTremoloDepth);
 		if (key == "gain")
 			return Count(text, line, 2) && Number(text, line, 1, -80.0, 24.0, layer.m_fGainDb);
 		if (key == "pan")
@@ -279,4 +280,4 @@ namespace soundgen
 		}
 		return text.Fail(line.m_iNumber, "unknown layer keyword \"" + key + "\"");
 	}
-}
+} // namespace soundgen

@@ -37,10 +37,31 @@ namespace soundgen
 	class CEffectRecipe
 	{
 	public:
-		enum class ESource { Tone, Noise, Crackle };
-		enum class EWave { Sine, Triangle, Square, Saw };
-		enum class ENoise { White, Pink, Brown };
-		enum class EFilter { Lowpass, Highpass, Bandpass };
+		enum class ESource
+		{
+			Tone,
+			Noise,
+			Crackle
+		};
+		enum class EWave
+		{
+			Sine,
+			Triangle,
+			Square,
+			Saw
+		};
+		enum class ENoise
+		{
+			White,
+			Pink,
+			Brown
+		};
+		enum class EFilter
+		{
+			Lowpass,
+			Highpass,
+			Bandpass
+		};
 
 		// A frequency that may glide from one value to another and wobble around it.
 		struct SSweep
@@ -103,4 +124,4 @@ namespace soundgen
 	private:
 		bool ParseLayerLine(const CSourceText& text, const CSourceText::SLine& line, SLayer& layer);
 	};
-}
+} // namespace soundgen

@@ -69,7 +69,8 @@ namespace soundgen
 		// Attack (linear), decay towards the sustain level, release that lands exactly on 0.
 		double Envelope(const CEffectRecipe::SLayer& layer, double t, double held)
 		{
-			auto level = [&](double u) {
+			auto level = [&](double u)
+			{
 				if (u < layer.m_fAttack)
 					return u / layer.m_fAttack;
 				u -= layer.m_fAttack;
@@ -87,7 +88,7 @@ namespace soundgen
 			const double e5 = std::exp(-5.0);
 			return level(held) * (std::exp(-5.0 * u) - e5) / (1.0 - e5);
 		}
-	}
+	} // namespace
 
 	double CEffectSynth::VariantPitch(const CEffectRecipe& recipe, int variant)
 	{
@@ -104,12 +105,12 @@ namespace soundgen
 	}
 
 	void CEffectSynth::RenderLayer(const CEffectRecipe& recipe, const CEffectRecipe::SLayer& layer, int layerIndex,
-								   int variant, int channel, double pitch, size_t totalFrames, std::vector<float>& out)
+	                               int variant, int channel, double pitch, size_t totalFrames, std::vector<float>& out)
 	{
 		const double rate = kRate;
 		const double soundLength = double(totalFrames) / rate;
 		const double held =
-			layer.m_fLength >= 0.0 ? layer.m_fLength : std::max(0.0, soundLength - layer.m_fStart - layer.m_fRelease);
+		    layer.m_fLength >= 0.0 ? layer.m_fLength : std::max(0.0, soundLength - layer.m_fStart - layer.m_fRelease);
 		const double duration = held + layer.m_fRelease;
 		const size_t first = size_t(std::llround(layer.m_fStart * rate));
 		if (first >= totalFrames)
@@ -145,7 +146,8 @@ namespace soundgen
 			{
 				double freq = layer.m_Pitch.At(t, duration) * pitch;
 				if (layer.m_fVibratoRate > 0.0)
-					freq *= std::pow(2.0, layer.m_fVibratoSemitones / 12.0 * std::sin(kTwoPi * layer.m_fVibratoRate * t));
+					freq *=
+					    std::pow(2.0, layer.m_fVibratoSemitones / 12.0 * std::sin(kTwoPi * layer.m_fVibratoRate * t));
 				const double dt = std::min(freq / rate, 0.49);
 				switch (layer.m_eWave)
 				{
@@ -240,7 +242,7 @@ namespace soundgen
 				// Equal-power pan; a mono sound ignores it.
 				const double angle = (layer.m_fPan + 1.0) * 0.25 * kTwoPi * 0.5;
 				const float gains[2] = {recipe.m_iChannels == 1 ? 1.0f : float(std::cos(angle) * std::sqrt(2.0)),
-										recipe.m_iChannels == 1 ? 1.0f : float(std::sin(angle) * std::sqrt(2.0))};
+				                        recipe.m_iChannels == 1 ? 1.0f : float(std::sin(angle) * std::sqrt(2.0))};
 				for (size_t i = 0; i < frames; ++i)
 					for (int c = 0; c < recipe.m_iChannels; ++c)
 						out.At(i, c) += mono[i] * gains[c];
@@ -287,4 +289,4 @@ namespace soundgen
 		}
 		return true;
 	}
-}
+} // namespace soundgen

@@ -21,6 +21,6 @@ namespace soundgen
 
 	private:
 		static void RenderLayer(const CEffectRecipe& recipe, const CEffectRecipe::SLayer& layer, int layerIndex,
-								int variant, int channel, double pitch, size_t totalFrames, std::vector<float>& out);
+		                        int variant, int channel, double pitch, size_t totalFrames, std::vector<float>& out);
 	};
-}
+} // namespace soundgen

@@ -25,8 +25,8 @@ namespace soundgen
 	{
 		// Where Debian's fluid-soundfont-gm (and most distributions) put a General MIDI set.
 		static const char* const kCandidates[] = {
-			"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/default-GM.sf2",
-			"/usr/share/soundfonts/FluidR3_GM.sf2", "/usr/share/soundfonts/default.sf2"};
+		    "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/default-GM.sf2",
+		    "/usr/share/soundfonts/FluidR3_GM.sf2", "/usr/share/soundfonts/default.sf2"};
 		for (const char* path : kCandidates)
 			if (std::filesystem::exists(path))
 				return path;
@@ -48,7 +48,7 @@ namespace soundgen
 		pid_t pid = 0;
 		const bool searchPath = args[0].find('/') == std::string::npos;
 		const int error = searchPath ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
-									 : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+		                             : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
 		posix_spawn_file_actions_destroy(&actions);
 		if (error != 0)
 		{
@@ -79,7 +79,7 @@ namespace soundgen
 		if (soundFont.empty() || !std::filesystem::exists(soundFont))
 		{
 			std::fprintf(stderr, "%s: no General MIDI SoundFont found (give one with --soundfont)\n",
-						 song.m_szName.c_str());
+			             song.m_szName.c_str());
 			return false;
 		}
 
@@ -87,7 +87,7 @@ namespace soundgen
 		// is the loop's own start, ringing with the notes that ended it.
 		const double beatsPerSecond = song.m_fTempo / 60.0;
 		const double endBeat = song.m_bLoop ? song.m_fBeats + (song.m_fCrossfade + 0.25) * beatsPerSecond
-											: song.m_fBeats + song.m_fTail * beatsPerSecond;
+		                                    : song.m_fBeats + song.m_fTail * beatsPerSecond;
 		const std::filesystem::path mid = workDir / (song.m_szName + ".mid");
 		const std::filesystem::path wav = workDir / (song.m_szName + ".wav");
 		const std::filesystem::path log = workDir / (song.m_szName + ".log");
@@ -98,24 +98,37 @@ namespace soundgen
 		std::snprintf(gain, sizeof(gain), "%g", song.m_fGain);
 		// Float output: nothing is clipped or dithered inside FluidSynth (its dither noise
 		// would be the only thing to differ between runs); one core for a fixed mixing order.
-		const std::vector<std::string> args = {
-			m_szProgram.empty() ? "fluidsynth" : m_szProgram,
-			"-n", "-i", "-q", "-g", gain, "-r", std::to_string(kRate), "-O", "float", "-T", "wav",
-			"-o", "synth.cpu-cores=1", "-o", "synth.dynamic-sample-loading=1",
-			"-F", wav.string(), soundFont, mid.string()};
+		const std::vector<std::string> args = {m_szProgram.empty() ? "fluidsynth" : m_szProgram,
+		                                       "-n",
+		                                       "-i",
+		                                       "-q",
+		                                       "-g",
+		                                       gain,
+		                                       "-r",
+		                                       std::to_string(kRate),
+		                                       "-O",
+		                                       "float",
+		                                       "-T",
+		                                       "wav",
+		                                       "-o",
+		                                       "synth.cpu-cores=1",
+		                                       "-F",
+		                                       wav.string(),
+		                                       soundFont,
+		                                       mid.string()};
 		std::filesystem::remove(wav);
 		if (!Run(args, log.string()))
 			return false;
 		if (!COggWriter::Read(wav.string(), out) || out.Frames() == 0)
 		{
 			std::fprintf(stderr, "%s: FluidSynth wrote no readable sound to %s\n", song.m_szName.c_str(),
-						 wav.string().c_str());
+			             wav.string().c_str());
 			return false;
 		}
 		if (out.m_iRate != kRate)
 		{
 			std::fprintf(stderr, "%s: FluidSynth rendered at %d Hz, not %d\n", song.m_szName.c_str(), out.m_iRate,
-						 kRate);
+			             kRate);
 			return false;
 		}
 
@@ -126,7 +139,7 @@ namespace soundgen
 			if (!out.MakeLoop(loopFrames, crossFrames, false))
 			{
 				std::fprintf(stderr, "%s: FluidSynth stopped early (%zu frames, the loop needs %zu)\n",
-							 song.m_szName.c_str(), out.Frames(), loopFrames + crossFrames);
+				             song.m_szName.c_str(), out.Frames(), loopFrames + crossFrames);
 				return false;
 			}
 		}
@@ -148,4 +161,4 @@ namespace soundgen
 		std::filesystem::remove(wav);
 		return true;
 	}
-}
+} // namespace soundgen

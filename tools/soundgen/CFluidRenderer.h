@@ -1,4 +1,4 @@
-// CFluidRenderer.h -- plays a song through the FluidSynth program and a General MIDI SoundFont, and finishes the result.
+// CFluidRenderer.h -- plays a song through FluidSynth and a General MIDI SoundFont, and finishes the result.
 #pragma once
 
 #include "tools/soundgen/CAudio.h"
@@ -28,4 +28,4 @@ namespace soundgen
 
 		static std::string FindSoundFont();
 	};
-}
+} // namespace soundgen

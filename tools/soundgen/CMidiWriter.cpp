@@ -36,9 +36,9 @@ namespace soundgen
 
 		void PutTrack(std::vector<uint8_t>& file, std::vector<SEvent> events, uint32_t endTick)
 		{
-			std::stable_sort(events.begin(), events.end(), [](const SEvent& a, const SEvent& b) {
-				return a.m_uTick != b.m_uTick ? a.m_uTick < b.m_uTick : a.m_iOrder < b.m_iOrder;
-			});
+			std::stable_sort(events.begin(), events.end(),
+			                 [](const SEvent& a, const SEvent& b)
+			                 { return a.m_uTick != b.m_uTick ? a.m_uTick < b.m_uTick : a.m_iOrder < b.m_iOrder; });
 			std::vector<uint8_t> body;
 			uint32_t now = 0;
 			for (const SEvent& e : events)
@@ -56,8 +56,11 @@ namespace soundgen
 			file.insert(file.end(), body.begin(), body.end());
 		}
 
-		uint32_t Ticks(double beats) { return uint32_t(std::llround(std::max(0.0, beats) * CMidiWriter::kTicksPerBeat)); }
-	}
+		uint32_t Ticks(double beats)
+		{
+			return uint32_t(std::llround(std::max(0.0, beats) * CMidiWriter::kTicksPerBeat));
+		}
+	} // namespace
 
 	std::vector<uint8_t> CMidiWriter::Build(const CSong& song, int passes, double endBeat)
 	{
@@ -71,19 +74,19 @@ namespace soundgen
 
 		const uint32_t tempo = uint32_t(std::llround(60000000.0 / song.m_fTempo));
 		PutTrack(file,
-				 {{0, 0, {0xFF, 0x51, 0x03, uint8_t(tempo >> 16), uint8_t(tempo >> 8), uint8_t(tempo)}},
-				  {0, 0, {0xFF, 0x58, 0x04, 4, 2, 24, 8}}},
-				 endTick);
+		         {{0, 0, {0xFF, 0x51, 0x03, uint8_t(tempo >> 16), uint8_t(tempo >> 8), uint8_t(tempo)}},
+		          {0, 0, {0xFF, 0x58, 0x04, 4, 2, 24, 8}}},
+		         endTick);
 
 		for (const CSong::STrack& track : song.m_Tracks)
 		{
 			const CSong::SInstrument& inst = song.m_Instruments[size_t(track.m_iInstrument)];
 			const uint8_t ch = uint8_t(inst.m_iChannel);
 			std::vector<SEvent> events = {
-				{0, 0, {uint8_t(0xB0 | ch), 7, uint8_t(inst.m_iVolume)}},
-				{0, 0, {uint8_t(0xB0 | ch), 10, uint8_t(inst.m_iPan)}},
-				{0, 0, {uint8_t(0xB0 | ch), 91, uint8_t(inst.m_iReverb)}},
-				{0, 0, {uint8_t(0xB0 | ch), 93, uint8_t(inst.m_iChorus)}},
+			    {0, 0, {uint8_t(0xB0 | ch), 7, uint8_t(inst.m_iVolume)}},
+			    {0, 0, {uint8_t(0xB0 | ch), 10, uint8_t(inst.m_iPan)}},
+			    {0, 0, {uint8_t(0xB0 | ch), 91, uint8_t(inst.m_iReverb)}},
+			    {0, 0, {uint8_t(0xB0 | ch), 93, uint8_t(inst.m_iChorus)}},
 			};
 			if (!inst.m_bDrums)
 				events.push_back({0, 0, {uint8_t(0xC0 | ch), uint8_t(inst.m_iProgram)}});
@@ -116,4 +119,4 @@ namespace soundgen
 		}
 		return true;
 	}
-}
+} // namespace soundgen

@@ -21,4 +21,4 @@ namespace soundgen
 		static std::vector<uint8_t> Build(const CSong& song, int passes, double endBeat);
 		static bool Write(const std::string& path, const std::vector<uint8_t>& bytes);
 	};
-}
+} // namespace soundgen

@@ -81,7 +81,7 @@ namespace soundgen
 		while (p < bytes.size())
 		{
 			if (bytes.size() - p < 27 || bytes[p] != 'O' || bytes[p + 1] != 'g' || bytes[p + 2] != 'g' ||
-				bytes[p + 3] != 'S')
+			    bytes[p + 3] != 'S')
 				return false;
 			const size_t segments = bytes[p + 26];
 			if (bytes.size() - p < 27 + segments)
@@ -106,7 +106,7 @@ namespace soundgen
 	}
 
 	bool COggWriter::Write(const std::string& path, CAudio audio, double quality, const std::string& name,
-						   double peakDb)
+	                       double peakDb)
 	{
 		const std::string temp = path + ".part";
 		const uint32_t serial = uint32_t(CRandom::Seed(name, 0x0995));
@@ -158,8 +158,8 @@ namespace soundgen
 			audio.Scale(target / peak);
 		}
 		std::fprintf(stderr, "%s: the encoded peak stays above %.1f dBFS\n", path.c_str(),
-					 std::min(peakDb + kPeakToleranceDb, kPeakCeilingDb));
+		             std::min(peakDb + kPeakToleranceDb, kPeakCeilingDb));
 		std::filesystem::remove(temp);
 		return false;
 	}
-}
+} // namespace soundgen

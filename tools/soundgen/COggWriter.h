@@ -24,7 +24,7 @@ namespace soundgen
 		static constexpr double kPeakCeilingDb = -0.1;
 		static constexpr int kAttempts = 6;
 		static bool Write(const std::string& path, CAudio audio, double quality, const std::string& name,
-						  double peakDb);
+		                  double peakDb);
 
 		// Reads any file libsndfile knows into float samples.
 		static bool Read(const std::string& path, CAudio& out);
@@ -37,4 +37,4 @@ namespace soundgen
 	private:
 		static bool Encode(const std::string& path, const CAudio& audio, double quality);
 	};
-}
+} // namespace soundgen

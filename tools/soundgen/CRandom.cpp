@@ -25,4 +25,4 @@ namespace soundgen
 		z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
 		return z ^ (z >> 31);
 	}
-}
+} // namespace soundgen

@@ -26,4 +26,4 @@ namespace soundgen
 	private:
 		uint64_t m_uState;
 	};
-}
+} // namespace soundgen

@@ -10,7 +10,7 @@ namespace soundgen
 {
 	namespace
 	{
-		constexpr int kMaxDepth = 16;       // patterns calling patterns; deeper is a cycle
+		constexpr int kMaxDepth = 16;        // patterns calling patterns; deeper is a cycle
 		constexpr double kMaxBeats = 2000.0; // about fifteen minutes at any sane tempo
 
 		struct SDrum
@@ -18,10 +18,10 @@ namespace soundgen
 			const char* m_szName;
 			int m_iKey;
 		};
-		const SDrum kDrums[] = {{"kick", 36},  {"snare", 38}, {"clap", 39},    {"hat", 42},    {"ohat", 46},
-								{"pedal", 44}, {"crash", 49}, {"ride", 51},    {"tom1", 50},   {"tom2", 47},
-								{"tom3", 43},  {"tamb", 54},  {"cowbell", 56}, {"shaker", 70}, {"clave", 75},
-								{"block", 76}};
+		const SDrum kDrums[] = {{"kick", 36},    {"snare", 38},  {"clap", 39},  {"hat", 42},
+		                        {"ohat", 46},    {"pedal", 44},  {"crash", 49}, {"ride", 51},
+		                        {"tom1", 50},    {"tom2", 47},   {"tom3", 43},  {"tamb", 54},
+		                        {"cowbell", 56}, {"shaker", 70}, {"clave", 75}, {"block", 76}};
 
 		// "C4" is middle C (MIDI 60); sharps '#', flats 'b'.
 		bool NoteKey(const std::string& word, int& key)
@@ -64,7 +64,7 @@ namespace soundgen
 					return false;
 			}
 			else if (!CSourceText::ToDouble(word.substr(0, slash), a) ||
-					 !CSourceText::ToDouble(word.substr(slash + 1), b) || b <= 0.0)
+			         !CSourceText::ToDouble(word.substr(slash + 1), b) || b <= 0.0)
 				return false;
 			beats = a / b;
 			return beats > 0.0 && beats <= 64.0;
@@ -74,12 +74,13 @@ namespace soundgen
 		{
 			if (word.empty() || !std::islower(static_cast<unsigned char>(word[0])))
 				return false;
-			return std::all_of(word.begin(), word.end(), [](char c) {
-				return std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
-					   c == '_';
-			});
+			return std::all_of(word.begin(), word.end(),
+			                   [](char c) {
+				                   return std::islower(static_cast<unsigned char>(c)) ||
+				                          std::isdigit(static_cast<unsigned char>(c)) || c == '_';
+			                   });
 		}
-	}
+	} // namespace
 
 	bool CSong::Load(const std::string& path)
 	{
@@ -90,14 +91,14 @@ namespace soundgen
 	}
 
 	bool CSong::PlayWord(const CSourceText& text, int line, const std::string& word, bool drums, int transpose,
-						 int depth, SPlayState& state, STrack& track)
+	                     int depth, SPlayState& state, STrack& track)
 	{
 		if (word == "|")
 			return true;
 		if (word.size() > 1 && word[0] == 'v' && std::isdigit(static_cast<unsigned char>(word[1])))
 		{
 			if (!CSourceText::ToInt(word.substr(1), state.m_iVelocity) || state.m_iVelocity < 1 ||
-				state.m_iVelocity > 127)
+			    state.m_iVelocity > 127)
 				return text.Fail(line, "velocity \"" + word + "\" is not 1-127");
 			return true;
 		}
@@ -121,7 +122,7 @@ namespace soundgen
 			}
 			const size_t sign = base.find_last_of("+-");
 			if (sign != std::string::npos && sign > 0 && m_Patterns.count(base.substr(0, sign)) &&
-				CSourceText::ToInt(base.substr(sign), shift))
+			    CSourceText::ToInt(base.substr(sign), shift))
 				base.resize(sign);
 			else
 				shift = 0;
@@ -144,7 +145,8 @@ namespace soundgen
 				return true;
 			}
 			int drum = 0;
-			const bool noteNumber = base.size() > 1 && base[0] == 'n' && std::isdigit(static_cast<unsigned char>(base[1]));
+			const bool noteNumber =
+			    base.size() > 1 && base[0] == 'n' && std::isdigit(static_cast<unsigned char>(base[1]));
 			if (IsName(base) && !noteNumber && !DrumKey(base, drum) && base != "r")
 				return text.Fail(line, "unknown pattern \"" + base + "\"");
 		}
@@ -172,8 +174,8 @@ namespace soundgen
 					ok = key >= 0 && key <= 127;
 				}
 				if (!ok)
-					return text.Fail(line, "\"" + one + "\" is not a " + (drums ? "drum" : "note") + " in \"" + word +
-											   "\"");
+					return text.Fail(line,
+					                 "\"" + one + "\" is not a " + (drums ? "drum" : "note") + " in \"" + word + "\"");
 				SNote note;
 				note.m_fBeat = state.m_fBeat;
 				note.m_fLength = state.m_fLength * state.m_fGate;
@@ -192,7 +194,7 @@ namespace soundgen
 	}
 
 	bool CSong::Play(const CSourceText& text, const Lines& lines, bool drums, int transpose, int depth,
-					 SPlayState& state, STrack& track)
+	                 SPlayState& state, STrack& track)
 	{
 		for (const CSourceText::SLine* line : lines)
 			for (const std::string& word : line->m_Words)
@@ -214,10 +216,11 @@ namespace soundgen
 			const std::vector<std::string>& w = line.m_Words;
 			const std::string& key = w[0];
 			double v = 0.0;
-			const auto one = [&](double lo, double hi, double& out) {
+			const auto one = [&](double lo, double hi, double& out)
+			{
 				if (w.size() != 2 || !CSourceText::ToDouble(w[1], v) || v < lo || v > hi)
 					return text.Fail(line.m_iNumber, "\"" + key + "\" takes one number from " + std::to_string(lo) +
-														 " to " + std::to_string(hi));
+					                                     " to " + std::to_string(hi));
 				out = v;
 				return true;
 			};
@@ -237,17 +240,18 @@ namespace soundgen
 				{
 					int dummy = 0;
 					const bool reserved = w[1].size() > 1 && std::string("vgn").find(w[1][0]) != std::string::npos &&
-											(std::isdigit(static_cast<unsigned char>(w[1][1])) || w[1][1] == '.');
+					                      (std::isdigit(static_cast<unsigned char>(w[1][1])) || w[1][1] == '.');
 					if (!IsName(w[1]) || w[1] == "r" || reserved || DrumKey(w[1], dummy))
-						return text.Fail(line.m_iNumber, "\"" + w[1] + "\" cannot name a pattern (lower case, "
-																		"not a drum name)");
+						return text.Fail(line.m_iNumber, "\"" + w[1] +
+						                                     "\" cannot name a pattern (lower case, "
+						                                     "not a drum name)");
 					if (m_Patterns.count(w[1]))
 						return text.Fail(line.m_iNumber, "pattern \"" + w[1] + "\" is defined twice");
 					m_Patterns[w[1]] = body;
 					continue;
 				}
 				const auto inst = std::find_if(m_Instruments.begin(), m_Instruments.end(),
-											   [&](const SInstrument& s) { return s.m_szName == w[1]; });
+				                               [&](const SInstrument& s) { return s.m_szName == w[1]; });
 				if (inst == m_Instruments.end())
 					return text.Fail(line.m_iNumber, "unknown instrument \"" + w[1] + "\"");
 				STrack track;
@@ -262,7 +266,7 @@ namespace soundgen
 			{
 				if (w.size() < 3)
 					return text.Fail(line.m_iNumber, "write \"instrument NAME program N ...\" or \"instrument NAME "
-													 "drums ...\"");
+					                                 "drums ...\"");
 				SInstrument inst;
 				inst.m_szName = w[1];
 				size_t k = 2;
@@ -272,7 +276,7 @@ namespace soundgen
 					++k;
 				}
 				else if (w[k] == "program" && k + 1 < w.size() && CSourceText::ToInt(w[k + 1], inst.m_iProgram) &&
-						 inst.m_iProgram >= 1 && inst.m_iProgram <= 128)
+				         inst.m_iProgram >= 1 && inst.m_iProgram <= 128)
 				{
 					--inst.m_iProgram;
 					k += 2;
@@ -282,14 +286,15 @@ namespace soundgen
 				for (; k < w.size(); k += 2)
 				{
 					int* field = w[k] == "volume"   ? &inst.m_iVolume
-								 : w[k] == "pan"    ? &inst.m_iPan
-								 : w[k] == "reverb" ? &inst.m_iReverb
-								 : w[k] == "chorus" ? &inst.m_iChorus
-													: nullptr;
+					             : w[k] == "pan"    ? &inst.m_iPan
+					             : w[k] == "reverb" ? &inst.m_iReverb
+					             : w[k] == "chorus" ? &inst.m_iChorus
+					                                : nullptr;
 					if (!field || k + 1 >= w.size() || !CSourceText::ToInt(w[k + 1], *field) || *field < 0 ||
-						*field > 127)
-						return text.Fail(line.m_iNumber, "bad instrument setting \"" + w[k] + "\" (volume, pan, "
-																							  "reverb, chorus: 0-127)");
+					    *field > 127)
+						return text.Fail(line.m_iNumber, "bad instrument setting \"" + w[k] +
+						                                     "\" (volume, pan, "
+						                                     "reverb, chorus: 0-127)");
 				}
 				for (const SInstrument& other : m_Instruments)
 					if (other.m_szName == inst.m_szName)
@@ -367,4 +372,4 @@ namespace soundgen
 			return text.Fail(0, "the loop is shorter than its crossfade");
 		return true;
 	}
-}
+} // namespace soundgen

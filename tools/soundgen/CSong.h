@@ -92,11 +92,11 @@ namespace soundgen
 		};
 		using Lines = std::vector<const CSourceText::SLine*>;
 
-		bool Play(const CSourceText& text, const Lines& lines, bool drums, int transpose, int depth,
-				  SPlayState& state, STrack& track);
-		bool PlayWord(const CSourceText& text, int line, const std::string& word, bool drums, int transpose,
-					  int depth, SPlayState& state, STrack& track);
+		bool Play(const CSourceText& text, const Lines& lines, bool drums, int transpose, int depth, SPlayState& state,
+		          STrack& track);
+		bool PlayWord(const CSourceText& text, int line, const std::string& word, bool drums, int transpose, int depth,
+		              SPlayState& state, STrack& track);
 
 		std::map<std::string, Lines> m_Patterns;
 	};
-}
+} // namespace soundgen

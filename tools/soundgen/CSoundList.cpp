@@ -57,7 +57,7 @@ namespace soundgen
 	{
 		std::vector<SEntry> sorted = m_Entries;
 		std::sort(sorted.begin(), sorted.end(),
-				  [](const SEntry& a, const SEntry& b) { return a.m_szAlias < b.m_szAlias; });
+		          [](const SEntry& a, const SEntry& b) { return a.m_szAlias < b.m_szAlias; });
 		std::set<std::string> files;
 		for (const SEntry& e : sorted)
 			files.insert(e.m_Files.begin(), e.m_Files.end());
@@ -67,14 +67,14 @@ namespace soundgen
 			if (i > 0 && sorted[i - 1].m_szAlias == e.m_szAlias)
 			{
 				std::fprintf(stderr, "%s: alias \"%s\" is also given by %s\n", e.m_szSource.c_str(),
-							 e.m_szAlias.c_str(), sorted[i - 1].m_szSource.c_str());
+				             e.m_szAlias.c_str(), sorted[i - 1].m_szSource.c_str());
 				return false;
 			}
 			// The game looks for base + "1" first; a plain sound must not have such a neighbour.
 			if (e.m_Files.size() == 1 && files.count(e.m_szBaseFileName + "1." + kFormat))
 			{
 				std::fprintf(stderr, "%s: \"%s1.%s\" of another sound would be taken as a variant of \"%s\"\n",
-							 e.m_szSource.c_str(), e.m_szBaseFileName.c_str(), kFormat, e.m_szAlias.c_str());
+				             e.m_szSource.c_str(), e.m_szBaseFileName.c_str(), kFormat, e.m_szAlias.c_str());
 				return false;
 			}
 		}
@@ -117,4 +117,4 @@ namespace soundgen
 		}
 		return true;
 	}
-}
+} // namespace soundgen

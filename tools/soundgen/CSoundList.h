@@ -38,4 +38,4 @@ namespace soundgen
 	private:
 		std::vector<SEntry> m_Entries;
 	};
-}
+} // namespace soundgen

@@ -83,4 +83,4 @@ namespace soundgen
 		out = int(v);
 		return true;
 	}
-}
+} // namespace soundgen

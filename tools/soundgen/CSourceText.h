@@ -36,4 +36,4 @@ namespace soundgen
 		std::string m_szPath;
 		std::vector<SLine> m_Lines;
 	};
-}
+} // namespace soundgen

@@ -32,9 +32,9 @@ namespace
 	int Usage()
 	{
 		std::fprintf(stderr, "usage: soundgen effect RECIPE.sfx SOUNDS_DIR\n"
-							 "       soundgen music SONG.song SOUNDS_DIR [--work DIR] [--soundfont FILE.sf2] "
-							 "[--fluidsynth PROGRAM]\n"
-							 "       soundgen list SOUNDS_XML SOURCE...\n");
+		                     "       soundgen music SONG.song SOUNDS_DIR [--work DIR] [--soundfont FILE.sf2] "
+		                     "[--fluidsynth PROGRAM]\n"
+		                     "       soundgen list SOUNDS_XML SOURCE...\n");
 		return 2;
 	}
 
@@ -61,8 +61,7 @@ namespace
 			if (!CEffectSynth::Render(recipe, v, audio))
 				return 1;
 			const std::string file = CSoundList::EffectFile(recipe.m_szName, recipe.m_iVariants, v);
-			if (!COggWriter::Write((soundsDir / file).string(), audio, kEffectQuality, file,
-								   recipe.m_fPeakDb))
+			if (!COggWriter::Write((soundsDir / file).string(), audio, kEffectQuality, file, recipe.m_fPeakDb))
 				return 1;
 		}
 		// Files of an earlier build with more (or fewer) variants would still be found by
@@ -101,10 +100,8 @@ namespace
 		if (!renderer.Render(song, work, audio))
 			return 1;
 		const std::string file = song.m_szName + ".ogg";
-		return COggWriter::Write((musicDir / file).string(), audio, kMusicQuality, "music/" + file,
-								 song.m_fPeakDb)
-				   ? 0
-				   : 1;
+		return COggWriter::Write((musicDir / file).string(), audio, kMusicQuality, "music/" + file, song.m_fPeakDb) ? 0
+		                                                                                                            : 1;
 	}
 
 	int List(const std::string& xmlPath, int argc, char** argv)
@@ -115,7 +112,7 @@ namespace
 				return 1;
 		return list.Save(xmlPath) ? 0 : 1;
 	}
-}
+} // namespace
 
 int main(int argc, char** argv)
 {
