@@ -70,7 +70,18 @@ namespace
 		bool        bDeflate;
 	};
 
-	// A plain zip: local headers, central directory, end record (CRCs left zero: unchecked).
+	// CRC-32 through the installed zlib (zero without it: the engine does not check it).
+	uint32_t Crc32(const Bytes& data)
+	{
+		using CrcFn = unsigned long (*)(unsigned long, const Bytef*, uInt);
+		void* zlib = plat::OpenLibrary("libz.so.1");
+		auto crc32 = reinterpret_cast<CrcFn>(plat::FindSymbol(zlib, "crc32"));
+		const uint32_t crc = crc32 ? static_cast<uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size()))) : 0;
+		plat::CloseLibrary(zlib);
+		return crc;
+	}
+
+	// A plain zip: local headers, central directory, end record.
 	Bytes Zip(const std::vector<SMember>& members)
 	{
 		Bytes zip;
@@ -90,7 +101,7 @@ namespace
 				Put16(*b, 0);
 				Put16(*b, m.bDeflate ? 8 : 0);
 				Put32(*b, 0);  // time and date
-				Put32(*b, 0);  // CRC
+				Put32(*b, Crc32(m.Data));
 				Put32(*b, static_cast<uint32_t>(stored.size()));
 				Put32(*b, static_cast<uint32_t>(m.Data.size()));
 				Put16(*b, nameLength);
@@ -142,8 +153,8 @@ namespace
 			"",
 			"a",
 			"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-			"Penguins on an ice floe carry eggs to nests, steal them and kick each other into the water. "
-			"Penguins on an ice floe carry eggs to nests.",
+			("Penguins on an ice floe carry eggs to nests, steal them and kick each other into the water. "
+			 "Penguins on an ice floe carry eggs to nests."),
 		};
 		std::vector<SSeed> out;
 		int index = 0;
