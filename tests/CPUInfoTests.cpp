@@ -4,7 +4,7 @@
 #include "tests/TestSupport.h"
 
 #include <cstring>
-#include <regex>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,39 +39,58 @@ TEST_F(CPUInfoTest, LogsEveryLineInOrderWithItsExactFormat)
 	ASSERT_TRUE(info.Init());
 	info.Shutdown();
 
-	const char* const kTrueFalse = "(true|false)";
-	const std::vector<std::string> patterns = {
-		"Initializing mxCCPUInfo",
-		"CPU Manufacturer:       .*",
-		"CPU Name:               .+",
-		"CPU Speed:              [0-9]+MHz",
-		"CPU Number of Cores:    [0-9]+",
-		"CPU L1 Cache Size:      [0-9]+",
-		"CPU L2 Cache Size:      [0-9]+",
-		"CPU L3 Cache Size:      [0-9]+",
-		std::string("CPU has FPU:            ") + kTrueFalse,
-		std::string("CPU has HyperThreading: ") + kTrueFalse,
-		std::string("CPU has MMX:            ") + kTrueFalse,
-		std::string("CPU has AmdMMX:         ") + kTrueFalse,
-		std::string("CPU has SSE:            ") + kTrueFalse,
-		std::string("CPU has SSE2:           ") + kTrueFalse,
-		std::string("CPU has SSE3:           ") + kTrueFalse,
-		std::string("CPU has SSSE3:          ") + kTrueFalse,
-		std::string("CPU has SSE4Rev1:       ") + kTrueFalse,
-		std::string("CPU has SSE4Rev2:       ") + kTrueFalse,
-		std::string("CPU has SSE4RevA:       ") + kTrueFalse,
-		std::string("CPU has SSE5:           ") + kTrueFalse,
-		std::string("CPU has 3DNow:          ") + kTrueFalse,
-		std::string("CPU has 3DNow2:         ") + kTrueFalse,
-		"Shutting down mxCCPUInfo",
+	// Each line is its exact label followed by a value of the given kind.
+	enum EValue { NONE, TEXT, NUMBER, MHZ, FLAG };
+	const struct { const char* label; EValue value; } expected[] = {
+		{"Initializing mxCCPUInfo", NONE},
+		{"CPU Manufacturer:       ", TEXT},
+		{"CPU Name:               ", TEXT},
+		{"CPU Speed:              ", MHZ},
+		{"CPU Number of Cores:    ", NUMBER},
+		{"CPU L1 Cache Size:      ", NUMBER},
+		{"CPU L2 Cache Size:      ", NUMBER},
+		{"CPU L3 Cache Size:      ", NUMBER},
+		{"CPU has FPU:            ", FLAG},
+		{"CPU has HyperThreading: ", FLAG},
+		{"CPU has MMX:            ", FLAG},
+		{"CPU has AmdMMX:         ", FLAG},
+		{"CPU has SSE:            ", FLAG},
+		{"CPU has SSE2:           ", FLAG},
+		{"CPU has SSE3:           ", FLAG},
+		{"CPU has SSSE3:          ", FLAG},
+		{"CPU has SSE4Rev1:       ", FLAG},
+		{"CPU has SSE4Rev2:       ", FLAG},
+		{"CPU has SSE4RevA:       ", FLAG},
+		{"CPU has SSE5:           ", FLAG},
+		{"CPU has 3DNow:          ", FLAG},
+		{"CPU has 3DNow2:         ", FLAG},
+		{"Shutting down mxCCPUInfo", NONE},
+	};
+	auto isNumber = [](const std::string& v) {
+		return !v.empty() && v.find_first_not_of("0123456789") == std::string::npos;
 	};
 	const std::string log = ReadText("mxLog.txt");
 	ASSERT_FALSE(log.empty());
 	EXPECT_EQ(log.back(), '\n');
 	const std::vector<std::string> lines = Lines(log);
-	ASSERT_EQ(lines.size(), patterns.size()) << log;
+	ASSERT_EQ(lines.size(), std::size(expected)) << log;
 	for (size_t i = 0; i < lines.size(); ++i)
-		EXPECT_TRUE(std::regex_match(lines[i], std::regex(patterns[i]))) << "line " << i << ": " << lines[i];
+	{
+		const std::string label = expected[i].label;
+		ASSERT_EQ(lines[i].substr(0, label.size()), label) << "line " << i;
+		const std::string value = lines[i].substr(label.size());
+		switch (expected[i].value)
+		{
+		case NONE: EXPECT_EQ(value, "") << lines[i]; break;
+		case TEXT: EXPECT_FALSE(value.empty()) << lines[i]; break;
+		case NUMBER: EXPECT_TRUE(isNumber(value)) << lines[i]; break;
+		case MHZ:
+			EXPECT_TRUE(value.size() > 3 && value.ends_with("MHz") && isNumber(value.substr(0, value.size() - 3)))
+			    << lines[i];
+			break;
+		case FLAG: EXPECT_TRUE(value == "true" || value == "false") << lines[i]; break;
+		}
+	}
 	EXPECT_FALSE(test::Exists("mxError.txt"));
 	EXPECT_FALSE(test::Exists("mxWarning.txt"));
 }
