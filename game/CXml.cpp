@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +18,7 @@ CXml::CXml(const std::string& fileName, uint32_t flags) : m_Document(fileName.c_
 {
 	if (!(m_uFlags & kLoad))
 		return;
-	if (!m_Document.LoadFile(m_sFileName.c_str()))
+	if (!LoadDocument(m_Document, m_sFileName))
 	{
 		if (!(m_uFlags & kQuiet))
 		{
@@ -43,6 +44,23 @@ CXml::CXml(const std::string& fileName, uint32_t flags) : m_Document(fileName.c_
 	}
 	// The maps are the content from here on; the parsed tree is rebuilt when saving.
 	m_Document.Clear();
+}
+
+bool CXml::LoadDocument(TiXmlDocument& document, const std::string& fileName)
+{
+	// TinyXML sizes its buffer from the file's length: a directory or device in the
+	// file's place would make it allocate without bound, and a pipe would block.
+	struct stat info;
+	if (stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+		return false;
+	try
+	{
+		return document.LoadFile(fileName.c_str());
+	}
+	catch (const std::exception&)
+	{
+		return false;  // out of memory for a huge file: treated like any unreadable one
+	}
 }
 
 CXml::~CXml()

@@ -49,6 +49,9 @@ public:
 	const Sections&    GetSections() const { return m_Sections; }
 	uint32_t           GetFlags() const { return m_uFlags; }
 
+	// TinyXML's file loading, for regular files only (TinyXML would size its buffer from
+	// a directory's or device's length); false for anything it cannot load.
+	static bool LoadDocument(TiXmlDocument& document, const std::string& fileName);
 	// Writes document exactly as TiXmlDocument::SaveFile would, but into a temporary file
 	// beside fileName that is renamed over it once complete, so a failed write (full disk,
 	// size limit, read-only place) leaves the previous file as it was. On failure error

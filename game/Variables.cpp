@@ -17,7 +17,7 @@ void CreateConsoleCommands(mxCPluginConsole& console)
 	g_Variables.clear();
 
 	TiXmlDocument document;
-	if (!document.LoadFile(kVariablesFile))
+	if (!CXml::LoadDocument(document, kVariablesFile))
 		return;
 	const TiXmlElement* variables = document.FirstChildElement("variables");
 	if (!variables)
