@@ -139,11 +139,14 @@ double mxCPluginConsole::GetTime() const
 
 void mxCPluginConsole::Print(const char* format, ...)
 {
-	char text[kTextSize];
-	va_list args;
-	va_start(args, format);
-	std::vsnprintf(text, sizeof(text), format ? format : "", args);
-	va_end(args);
+	char text[kTextSize] = {};
+	if (format)
+	{
+		va_list args;
+		va_start(args, format);
+		std::vsnprintf(text, sizeof(text), format, args);
+		va_end(args);
+	}
 
 	const size_t length = std::strlen(text);
 	for (size_t i = 0; i < length; ++i)
