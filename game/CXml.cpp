@@ -90,7 +90,8 @@ void CXml::GetValueOf(const std::string& section, const std::string& key, T& val
 		const std::string replacement = boost::lexical_cast<std::string>(value);
 		if (!(m_uFlags & kQuiet))
 		{
-			mxLOGCONTEXT;
+			// Named after the public call rather than this helper.
+			mxLogContext(".\\CXml.cpp", "CXml::GetValue", __LINE__);
 			mxLogWarning("Value \"%s\" of %s/%s in %s is not a whole number, using %s\n", found->second.c_str(),
 			             section.c_str(), key.c_str(), m_sFileName.c_str(), replacement.c_str());
 		}

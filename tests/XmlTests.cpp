@@ -237,7 +237,7 @@ TEST_F(XmlTest, StoredTextsConvertOnlyWhenTheyAreWholeNumbersOfTheType)
 			<< '"' << c.text << '"';
 	}
 	const std::string warnings = ReadText("mxWarning.txt");
-	EXPECT_NE(warnings.find("CXml::GetValueOf"), std::string::npos);
+	EXPECT_NE(warnings.find("CXml::GetValue Line:"), std::string::npos);
 	EXPECT_NE(warnings.find(" - Value \"800.0\" of s/k in Settings.xml is not a whole number, using 60\n"),
 	          std::string::npos);
 }
