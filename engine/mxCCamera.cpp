@@ -65,8 +65,9 @@ void mxCCamera::SetDefaults()
 
 bool mxCCamera::BuildPerspective()
 {
+	// Outside 0…180 degrees there is no view cone; tan alone would still give a number near 180.
 	mxCMatrix built;
-	if (!PerspectiveFovLH(built, m_fFov * mxCMatrix::kDegToRad, m_fAspect, m_fNear, m_fFar))
+	if (!(m_fFov > 0.0f && m_fFov < 180.0f) || !PerspectiveFovLH(built, m_fFov * mxCMatrix::kDegToRad, m_fAspect, m_fNear, m_fFar))
 		return false;
 	m_Perspective.Multiply(built, kMirrorX);
 	return true;
@@ -224,4 +225,29 @@ void mxCCamera::SetScissor(const mxSRect& rect)
 	m_Scissor.right = Clamp(rect.right, x0 > kMax ? kMax : x0, x1 > kMax ? kMax : x1);
 	m_Scissor.top = Clamp(rect.top, y0 > kMax ? kMax : y0, y1 > kMax ? kMax : y1);
 	m_Scissor.bottom = Clamp(rect.bottom, y0 > kMax ? kMax : y0, y1 > kMax ? kMax : y1);
+}
+
+// ---- on the device -----------------------------------------------------------------------
+
+void mxCCamera::AttachToBackBuffer()
+{
+	m_apRenderTargets[0] = nullptr;
+	m_pDepthSurface = nullptr;
+}
+
+bool mxCCamera::BeginRender(uint32_t clearFlags)
+{
+	(void)clearFlags;
+	m_View.Invert(m_Transform.m_World);
+	m_ViewProjection.Multiply(m_View, GetProjection());
+	return false;
+}
+
+void mxCCamera::EndRender()
+{
+}
+
+void mxCCamera::Clear(uint32_t clearFlags)
+{
+	(void)clearFlags;
 }

@@ -81,6 +81,11 @@ public:
 	const mxCMatrix& GetProjection() const;
 	mxCVector3 GetPosition() const { return m_Transform.m_World.GetTranslation(); }
 
+	// Render target 0 := the device wrapper's back buffer, depth surface := its depth-stencil
+	// surface (both null without a device). Create does this; after a device reset the
+	// owner of a back-buffer camera does it again, as the old surfaces are gone.
+	void AttachToBackBuffer();
+
 	// Fills a fresh slot with the values of a new camera (identity matrices, near 1, far 256,
 	// 90 degrees, opaque black); the manager calls it before the name is set.
 	void SetDefaults();
