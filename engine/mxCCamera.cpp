@@ -228,6 +228,12 @@ void mxCCamera::SetScissor(const mxSRect& rect)
 }
 
 // ---- on the device -----------------------------------------------------------------------
+// FIXME: the device wrapper (mxCD3D) does not exist yet, so these run the no-device path:
+// no surfaces to attach, nothing to bind, clear or begin. Once it does, BeginRender binds
+// slots 0…(simultaneous targets − 1), the depth surface, scissor and viewport, clears when
+// the flags are not 0, sets the projection/view/world transforms and begins the scene;
+// EndRender ends it; Clear clears the bound targets; AttachToBackBuffer takes the wrapper's
+// back-buffer and depth-stencil surfaces. Each must return quietly for a null device.
 
 void mxCCamera::AttachToBackBuffer()
 {
@@ -238,6 +244,8 @@ void mxCCamera::AttachToBackBuffer()
 bool mxCCamera::BeginRender(uint32_t clearFlags)
 {
 	(void)clearFlags;
+	// The matrices are refreshed as on a device, so a caller that draws nothing still sees
+	// the view of this frame.
 	m_View.Invert(m_Transform.m_World);
 	m_ViewProjection.Multiply(m_View, GetProjection());
 	return false;

@@ -269,3 +269,18 @@ TEST_F(CameraTest, ShutdownReportsLeftOversAndDetachesTheirTransforms)
 	EXPECT_NE(ReadText("mxLog.txt").find("Shutting down mxCCameraManager\n"), std::string::npos);
 	m_Manager.Init(4);  // for TearDown
 }
+
+TEST_F(CameraTest, WithoutADeviceBeginRenderDrawsNothingButRefreshesTheView)
+{
+	mxCCamera* camera = Make("game", mxCCamera::PROJECTION_PERSPECTIVE);
+	camera->m_Transform.m_Local.Translation(0.0f, 0.0f, -10.0f);
+	camera->m_Transform.UpdateWorld(false);
+	EXPECT_FALSE(camera->BeginRender(0));
+	EXPECT_FALSE(camera->BeginRender(7));
+	camera->Clear(7);
+	EXPECT_NEAR(camera->m_View.m[3][2], 10.0f, 1e-6f);
+	mxCVector3 s;
+	ASSERT_TRUE(camera->Project({0, 0, 0}, s));  // ten in front of the camera: the image centre
+	EXPECT_NEAR(s.x, 320.0f, 1e-3f);
+	EXPECT_NEAR(s.y, 240.0f, 1e-3f);
+}
