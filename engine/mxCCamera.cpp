@@ -67,7 +67,8 @@ bool mxCCamera::BuildPerspective()
 {
 	// Outside 0…180 degrees there is no view cone; tan alone would still give a number near 180.
 	mxCMatrix built;
-	if (!(m_fFov > 0.0f && m_fFov < 180.0f) || !PerspectiveFovLH(built, m_fFov * mxCMatrix::kDegToRad, m_fAspect, m_fNear, m_fFar))
+	if (!(m_fFov > 0.0f && m_fFov < 180.0f) ||
+	    !PerspectiveFovLH(built, m_fFov * mxCMatrix::kDegToRad, m_fAspect, m_fNear, m_fFar))
 		return false;
 	m_Perspective.Multiply(built, kMirrorX);
 	return true;
