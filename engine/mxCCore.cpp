@@ -2,7 +2,9 @@
 #include "engine/mxCCore.h"
 
 #include "engine/mxCCPUInfo.h"
+#include "engine/mxCCameraManager.h"
 #include "engine/mxCFileSystem.h"
+#include "engine/mxCLightManager.h"
 #include "engine/mxLog.h"
 #include "engine/mxSplash.h"
 #include "engine/mxStrCopy.h"
@@ -42,11 +44,11 @@ bool mxCCore::Init(uint32_t cameraSlots, uint32_t shaderSlots, uint32_t textureS
 	// constructed, so Shutdown can take them all down the same way.
 	m_pCPUInfo = new mxCCPUInfo();
 	m_pFileSystem = new mxCFileSystem();
+	m_pCameraManager = new mxCCameraManager();
+	m_pLightManager = new mxCLightManager();
 
-	(void)cameraSlots;
 	(void)shaderSlots;
 	(void)textureSlots;
-	(void)lightSlots;
 	(void)worldSlots;
 	(void)modelSlots;
 	(void)animationSlots;
@@ -61,6 +63,18 @@ bool mxCCore::Init(uint32_t cameraSlots, uint32_t shaderSlots, uint32_t textureS
 	{
 		mxLOGCONTEXT;
 		mxLogError("Failed to init mxCFileSystem");
+		return false;
+	}
+	if (!m_pCameraManager->Init(cameraSlots))
+	{
+		mxLOGCONTEXT;
+		mxLogError("Failed to init mxCCameraManager\n");
+		return false;
+	}
+	if (!m_pLightManager->Init(lightSlots))
+	{
+		mxLOGCONTEXT;
+		mxLogError("Failed to init mxCLightManager\n");
 		return false;
 	}
 
@@ -78,6 +92,8 @@ bool mxCCore::Init(uint32_t cameraSlots, uint32_t shaderSlots, uint32_t textureS
 
 void mxCCore::Shutdown()
 {
+	ShutdownAndDelete(m_pLightManager);
+	ShutdownAndDelete(m_pCameraManager);
 	ShutdownAndDelete(m_pFileSystem);
 	ShutdownAndDelete(m_pCPUInfo);
 	*this = mxCCore();
