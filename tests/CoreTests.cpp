@@ -245,3 +245,49 @@ TEST_F(RegistryTest, LinkedArraysRefuseToFreeTwoLiveBlocks)
 	arrays.Destroy();
 	EXPECT_EQ(arrays.GetBlockCount(), 0u);
 }
+
+#include "engine/mxCCore.h"
+
+class CoreTest : public test::EngineTest {};
+
+TEST_F(CoreTest, InitStartsTheLogWithTheProbeAndShutdownReversesTheOrder)
+{
+	test::WriteText("mxAssert.txt", "stale");
+	mxCCore core;
+	ASSERT_TRUE(core.Init(4, 8, 16, 4, 4, 16, 4));
+	EXPECT_EQ(mxCCore::GetInstance(), &core);
+	EXPECT_STREQ(core.GetName(), "Moxel");
+	EXPECT_EQ(core.GetWidth(), 640);
+	EXPECT_EQ(core.GetHeight(), 480);
+	EXPECT_EQ(core.GetRefreshRate(), 60);
+	EXPECT_TRUE(core.GetVSync());
+	EXPECT_FALSE(core.GetFullscreen());
+	EXPECT_EQ(core.GetActive(), 1);
+	EXPECT_EQ(core.GetMaxAnisotropy(), 1u);
+	ASSERT_NE(core.GetFileSystem(), nullptr);
+	core.Shutdown();
+	EXPECT_EQ(core.GetFileSystem(), nullptr);
+
+	const std::string log = ReadText("mxLog.txt");
+	EXPECT_EQ(log.rfind("Initializing mxCCPUInfo\n", 0), 0u);
+	const size_t fsDown = log.find("Shutting down mxCFileSystem\n");
+	const size_t cpuDown = log.find("Shutting down mxCCPUInfo\n");
+	ASSERT_NE(fsDown, std::string::npos);
+	ASSERT_NE(cpuDown, std::string::npos);
+	EXPECT_LT(log.find("Initializing mxCFileSystem\n"), fsDown);
+	EXPECT_LT(fsDown, cpuDown);
+	EXPECT_FALSE(test::Exists("mxAssert.txt"));
+	EXPECT_FALSE(test::Exists("mxMemory.txt"));
+	EXPECT_FALSE(test::Exists("mxError.txt"));
+}
+
+TEST_F(CoreTest, NameIsCutToItsFieldAndAnisotropyNeverZero)
+{
+	mxCCore core;
+	ASSERT_TRUE(core.Init(4, 8, 16, 4, 4, 16, 4));
+	core.SetName(std::string(100, 'f').c_str());
+	EXPECT_EQ(std::string(core.GetName()), std::string(63, 'f'));
+	core.SetMaxAnisotropy(0);
+	EXPECT_EQ(core.GetMaxAnisotropy(), 1u);
+	core.Shutdown();
+}
