@@ -173,9 +173,9 @@ TEST(SoundEngine, LoopsPlayOnPausesHoldAndStopsEnd)
 	const double stopped = s.Now();
 
 	const test::SCapture c = s.Close();
-	EXPECT_GT(c.Rms(0, stillLooping - 0.1, stillLooping), 0.2);  // past the file's length
+	EXPECT_GT(c.Rms(0, stillLooping - 0.1, stillLooping - 0.03), 0.2);  // past the file's length
 	EXPECT_LT(c.Peak(0, paused - 0.1, paused - 0.02), 0.01);
-	EXPECT_GT(c.Rms(0, resumed - 0.1, resumed), 0.2);
+	EXPECT_GT(c.Rms(0, resumed - 0.1, resumed - 0.03), 0.2);
 	EXPECT_LT(c.Peak(0, stopped - 0.1, stopped), 0.01);
 }
 
@@ -198,7 +198,7 @@ TEST(SoundEngine, StartedPausedIsSilentUntilUnpaused)
 	sound->SetPaused(false);
 	EXPECT_TRUE(sound->IsFinished());
 	const test::SCapture c = s.Close();
-	EXPECT_GT(c.Onset(), unpaused - 0.02);
+	EXPECT_GT(c.Onset(), unpaused - 0.04);  // the writer mixes a little ahead of the clock
 	EXPECT_LT(c.Onset(), unpaused + 0.05);
 }
 
@@ -332,7 +332,7 @@ TEST(SoundEngine, ReleasedSoundsPlayOnAndAreReclaimedWhenFinished)
 	s->Update();
 	EXPECT_EQ(s->GetSoundCount(), 0u);
 	const test::SCapture c = s.Close();
-	EXPECT_GT(c.Rms(0, looping - 0.1, looping), 0.1);
+	EXPECT_GT(c.Rms(0, looping - 0.1, looping - 0.03), 0.1);
 }
 
 TEST(SoundEngine, WithoutADeviceEverythingWorksSilently)
