@@ -4,6 +4,7 @@
 #include "engine/mxCCPUInfo.h"
 #include "engine/mxCFileSystem.h"
 #include "engine/mxLog.h"
+#include "engine/mxSplash.h"
 #include "engine/mxStrCopy.h"
 
 #include <cstring>
@@ -34,6 +35,8 @@ bool mxCCore::Init(uint32_t cameraSlots, uint32_t shaderSlots, uint32_t textureS
 {
 	*this = mxCCore();
 	g_pCore = this;
+
+	ShowSplash(nullptr, 1.5f);
 
 	// Construct first, initialise after: a failure part-way leaves every subsystem
 	// constructed, so Shutdown can take them all down the same way.

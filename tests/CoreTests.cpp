@@ -247,8 +247,14 @@ TEST_F(RegistryTest, LinkedArraysRefuseToFreeTwoLiveBlocks)
 }
 
 #include "engine/mxCCore.h"
+#include "engine/mxSplash.h"
 
-class CoreTest : public test::EngineTest {};
+// The splash has its own tests; a core started here skips it.
+class CoreTest : public test::EngineTest
+{
+protected:
+	CoreTest() { mxSetSplashEnabled(false); }
+};
 
 TEST_F(CoreTest, InitStartsTheLogWithTheProbeAndShutdownReversesTheOrder)
 {
@@ -290,4 +296,44 @@ TEST_F(CoreTest, NameIsCutToItsFieldAndAnisotropyNeverZero)
 	core.SetMaxAnisotropy(0);
 	EXPECT_EQ(core.GetMaxAnisotropy(), 1u);
 	core.Shutdown();
+}
+
+#include "engine/mxSplash.h"
+#include "platform/SplashWindow.h"
+
+TEST(Splash, BuiltInPictureUnpacksInBothStagesToA32BitBitmap)
+{
+	uint8_t* file = nullptr;
+	uint32_t size = 0;
+	ASSERT_TRUE(mxUnpackBuiltInSplash(file, size));
+	ASSERT_GE(size, 54u);
+	EXPECT_EQ(file[0], 'B');
+	EXPECT_EQ(file[1], 'M');
+	const uint32_t width = file[18] | file[19] << 8, height = file[22] | file[23] << 8;
+	EXPECT_EQ(file[28], 32);  // bits per pixel
+	EXPECT_EQ(54 + width * height * 4, size);
+	// Both opaque picture and transparent corners are there.
+	bool opaque = false, clear = false;
+	for (uint32_t i = 54 + 3; i < size; i += 4)
+	{
+		opaque |= file[i] == 255;
+		clear |= file[i] == 0;
+	}
+	EXPECT_TRUE(opaque);
+	EXPECT_TRUE(clear);
+	delete[] file;
+}
+
+TEST(Splash, HoldsFullyVisibleBetweenTheTwoQuarterSecondFades)
+{
+	// A small picture on the offscreen display: the timing is what matters here.
+	std::vector<uint8_t> pixels(16 * 8 * 4, 255);
+	mxSSplashBitmap bitmap{pixels.data(), 16, 8};
+	ShowSplash(&bitmap, 0.5f);
+	const auto& trace = plat::GetLastSplashTrace();
+	ASSERT_GT(trace.uPasses, 0u) << "no window could be made";
+	EXPECT_GE(trace.fFullSeconds, 0.49f);
+	EXPECT_LT(trace.fFullSeconds, 0.75f);
+	EXPECT_GE(trace.fTotalSeconds, 0.5f + 0.25f + 0.25f + 0.1f - 0.02f);
+	EXPECT_GT(trace.uFullPasses, 10u);
 }
