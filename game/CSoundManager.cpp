@@ -3,6 +3,7 @@
 
 #include "engine/mxCFileSystem.h"
 #include "engine/mxLog.h"
+#include "game/CXml.h"
 
 #include <tinyxml.h>
 
@@ -15,13 +16,6 @@ namespace
 	plat::SoundVector ToSound(const mxCVector3& v)
 	{
 		return {-v.x, v.y, v.z};
-	}
-
-	// The file's own loading, by its path relative to the working directory: definitions
-	// are edited by hand next to the game, not packed into archives.
-	bool LoadDefinitionsDocument(TiXmlDocument& document, const char* fileName)
-	{
-		return document.LoadFile(fileName);
 	}
 }
 
@@ -62,8 +56,10 @@ bool CSoundManager::Load(const char* fileName, bool preload)
 		mxLogError("Sound manager not created, cannot load %s.\n", fileName);
 		return false;
 	}
+	// The definitions are a plain file beside the game, by its path relative to the working
+	// directory (not through the archives), as every definitions file is.
 	TiXmlDocument document;
-	if (!LoadDefinitionsDocument(document, fileName))
+	if (!CXml::LoadDocument(document, fileName))
 		return false;
 	TiXmlElement* root = document.RootElement();
 	if (!root || std::string(root->Value()) != "sounds")

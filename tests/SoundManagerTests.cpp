@@ -224,6 +224,8 @@ TEST_F(SoundManagerTest, FilesWithoutTheRootOrItsAttributesAreRefused)
 	}
 	EXPECT_EQ(m_Manager.GetDefinitionCount(), 1u);  // the ogg case
 	EXPECT_FALSE(m_Manager.Load("data/nowhere.xml", true));
+	std::filesystem::create_directories("data/folder.xml");
+	EXPECT_FALSE(m_Manager.Load("data/folder.xml", true));
 	EXPECT_FALSE(m_Manager.Load(nullptr, true));
 }
 
