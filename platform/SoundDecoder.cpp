@@ -1,6 +1,7 @@
 // SoundDecoder.cpp -- libsndfile over a byte buffer, so sounds can come out of archives.
 #include "platform/SoundDecoder.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace plat::detail
@@ -59,8 +60,22 @@ namespace plat::detail
 	{
 		if (!m_pFile || frameCount == 0)
 			return 0;
-		sf_count_t n = sf_readf_short(m_pFile, out, static_cast<sf_count_t>(frameCount));
-		return n > 0 ? static_cast<size_t>(n) : 0;
+		// Every format is read as normalised floats and brought to 16 bits here: libsndfile
+		// would hand floating-point files over unscaled, and lossy or floating-point files
+		// may overshoot full scale, which is clipped rather than wrapped round into clicks.
+		const size_t channels = GetChannels();
+		m_Scratch.resize(frameCount * channels);
+		sf_count_t n = sf_readf_float(m_pFile, m_Scratch.data(), static_cast<sf_count_t>(frameCount));
+		if (n <= 0)
+			return 0;
+		const size_t samples = static_cast<size_t>(n) * channels;
+		for (size_t i = 0; i < samples; ++i)
+		{
+			float v = m_Scratch[i] * 32767.0f;
+			v = std::isnan(v) ? 0.0f : v > 32767.0f ? 32767.0f : v < -32768.0f ? -32768.0f : v;
+			out[i] = static_cast<int16_t>(std::lrint(v));
+		}
+		return static_cast<size_t>(n);
 	}
 
 	bool SoundDecoder::Rewind()

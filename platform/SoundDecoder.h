@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat::detail
 {
@@ -46,5 +47,6 @@ namespace plat::detail
 		const uint8_t* m_pBytes = nullptr;
 		sf_count_t     m_iSize = 0;
 		sf_count_t     m_iPosition = 0;
+		std::vector<float> m_Scratch;  // one Read's samples before conversion
 	};
 }

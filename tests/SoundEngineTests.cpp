@@ -3,7 +3,9 @@
 #include "tests/SoundTestSupport.h"
 #include "tests/TestSupport.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 
 using plat::ESoundStreamMode;
@@ -263,6 +265,37 @@ TEST(SoundEngine, WavAndOggFromMemoryDecodeNowOrAtFirstPlay)
 	const test::SCapture c = s.Close();
 	for (size_t i = 0; i < std::size(cases); ++i)
 		EXPECT_NEAR(c.Peak(0, started[i] + 0.03, started[i] + 0.09), 0.5, 0.05) << i;
+}
+
+TEST(SoundEngine, SamplesBeyondFullScaleAreClippedNotWrapped)
+{
+	Session s;
+	ASSERT_TRUE(s->HasDevice()) << s->GetDeviceError();
+	// A floating-point file that overshoots full scale by half.
+	const double frequency = 441;
+	SoundSource* decoded = s.Add(MakeTone(frequency, 0.12, 2, 1.5f, EToneFormat::FloatWav), ESoundStreamMode::Decode);
+	SoundSource* streamed = s.Add(MakeTone(frequency, 0.12, 2, 1.5f, EToneFormat::FloatWav), ESoundStreamMode::Stream);
+	ASSERT_TRUE(decoded && streamed);
+	double started[2];
+	for (int i = 0; i < 2; ++i)
+	{
+		Sound* sound = s->Play2D(i ? streamed : decoded, false, false);
+		ASSERT_NE(sound, nullptr);
+		sound->SetVolume(0.5f);
+		started[i] = s.Now();
+		s.Pump(0.16);
+	}
+	double sum = 0;
+	const int steps = 10000;
+	for (int i = 0; i < steps; ++i)
+	{
+		double v = std::clamp(1.5 * std::sin(2 * M_PI * i / steps), -1.0, 1.0) * 0.5;
+		sum += v * v;
+	}
+	const double clippedRms = std::sqrt(sum / steps);
+	const test::SCapture c = s.Close();
+	for (int i = 0; i < 2; ++i)
+		EXPECT_NEAR(c.Rms(0, started[i] + 0.03, started[i] + 0.09), clippedRms, 0.02) << (i ? "streamed" : "decoded");
 }
 
 TEST(SoundEngine, LongFilesStreamAndShortOnesAreDecodedInAutoMode)

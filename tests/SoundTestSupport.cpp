@@ -170,8 +170,9 @@ namespace test
 		SF_INFO info = {};
 		info.samplerate = rate;
 		info.channels = channels;
-		info.format = format == EToneFormat::Wav ? (SF_FORMAT_WAV | SF_FORMAT_PCM_16)
-		                                         : (SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+		info.format = format == EToneFormat::Wav        ? (SF_FORMAT_WAV | SF_FORMAT_PCM_16)
+		              : format == EToneFormat::FloatWav ? (SF_FORMAT_WAV | SF_FORMAT_FLOAT)
+		                                                : (SF_FORMAT_OGG | SF_FORMAT_VORBIS);
 		SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &out);
 		if (!file)
 		{

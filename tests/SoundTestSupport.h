@@ -31,7 +31,7 @@ namespace test
 	// Reads what the last closed device wrote.
 	SCapture ReadCapture();
 
-	enum class EToneFormat { Wav, Ogg };
+	enum class EToneFormat { Wav, FloatWav, Ogg };
 	// A sine tone as the bytes of a sound file: every channel carries the same tone.
 	std::vector<uint8_t> MakeTone(double frequency, double seconds, int channels, float amplitude,
 	                              EToneFormat format = EToneFormat::Wav, int rate = 44100);
