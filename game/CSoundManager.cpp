@@ -39,10 +39,17 @@ plat::SoundSource* CSoundManager::AddFile(const std::string& file, bool preload)
 {
 	uint32_t size = 0;
 	uint8_t* bytes = m_pFileSystem->FileLoad(file.c_str(), &size);
+	const bool read = bytes != nullptr;
 	plat::SoundSource* source = nullptr;
-	if (bytes)
+	if (read)
 		source = m_pEngine->AddSource(file.c_str(), bytes, size, plat::ESoundStreamMode::Auto, preload);
 	std::free(bytes);
+	// The error that follows names the file; the reason goes beside it for whoever made it.
+	if (!source)
+	{
+		mxLOGCONTEXT;
+		mxLog("Sound file \"%s\": %s\n", file.c_str(), read ? m_pEngine->GetLastError() : "it cannot be read");
+	}
 	return source;
 }
 

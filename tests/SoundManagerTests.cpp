@@ -176,6 +176,7 @@ TEST_F(SoundManagerTest, DefinitionFilesAreReadWithTheirErrors)
 	          "alias \"missing\".\n"
 	          "CSoundManager::Load - Unable to load file \"data/sounds/broken.wav\" for sound alias "
 	          "\"broken\".\n");
+	EXPECT_NE(ReadText("mxLog.txt").find("Sound file \"data/sounds/kick2.wav\": "), std::string::npos);
 	EXPECT_NE(ReadText("mxWarning.txt").find("Invalid mindistance \"far\" for sound alias \"odd\", using 0.\n"),
 	          std::string::npos);
 
