@@ -435,3 +435,29 @@ TEST(SoundEngine, DegenerateListenerAndPositionsAreIgnored)
 	EXPECT_NEAR(c.Peak(0, started + 0.03, started + 0.09), 0.8 / 4, 0.03);
 	EXPECT_LT(c.Peak(1, started + 0.03, started + 0.09), 0.01);
 }
+
+TEST(SoundEngine, RunningOutOfVoicesRefusesNewSoundsUntilOldOnesAreGone)
+{
+	Session s;
+	ASSERT_TRUE(s->HasDevice()) << s->GetDeviceError();
+	SoundSource* source = s.Add(MakeTone(440, 0.05, 1, 0.01f));
+	ASSERT_NE(source, nullptr);
+	std::vector<Sound*> playing;
+	bool refused = false;
+	for (int i = 0; i < 2000 && !refused; ++i)
+	{
+		Sound* sound = s->Play2D(source, true, false);
+		refused = sound == nullptr;
+		if (sound)
+			playing.push_back(sound);
+	}
+	ASSERT_TRUE(refused) << "the mixer never ran out of voices";
+	EXPECT_STREQ(s->GetLastError(), "every voice of the mixer is in use");
+	EXPECT_EQ(s->GetSoundCount(), playing.size());
+	s->StopAll();
+	for (Sound* sound : playing)
+		sound->Release();
+	s->Update();
+	EXPECT_EQ(s->GetSoundCount(), 0u);
+	EXPECT_NE(s->Play2D(source, false, false), nullptr);
+}
