@@ -116,8 +116,15 @@ namespace plat
 
 	WindowHandle CreateWindow(const SWindowDesc& desc, WindowProcedure procedure)
 	{
-		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-			return nullptr;
+		// One reference for the rest of the process: quitting video would also drop the event
+		// queue, and with it the quit message that destroying the window has just posted.
+		static bool s_bVideo = false;
+		if (!s_bVideo)
+		{
+			if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+				return nullptr;
+			s_bVideo = true;
+		}
 		// Quitting is the window procedure's decision (it posts the quit message on close);
 		// SDL would otherwise add its own when the last window closes.
 		SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -130,10 +137,7 @@ namespace plat
 		SDL_Window* w = SDL_CreateWindow(desc.m_szTitle ? desc.m_szTitle : "", SDL_WINDOWPOS_UNDEFINED,
 		                                 SDL_WINDOWPOS_UNDEFINED, desc.m_iWidth, desc.m_iHeight, flags);
 		if (!w)
-		{
-			SDL_QuitSubSystem(SDL_INIT_VIDEO);
 			return nullptr;
-		}
 
 		if (desc.m_bFullscreen)
 		{
@@ -199,7 +203,6 @@ namespace plat
 		g_Windows.erase(std::find(g_Windows.begin(), g_Windows.end(), s));
 		delete s;
 		SDL_DestroyWindow(window);
-		SDL_QuitSubSystem(SDL_INIT_VIDEO);
 	}
 
 	bool IsWindow(WindowHandle window)
@@ -243,7 +246,15 @@ namespace plat
 		if (!SDL_WasInit(SDL_INIT_EVENTS))
 			return false;
 		SDL_Event e;
-		while (SDL_PollEvent(&e))
+		// Not SDL_PollEvent: it stops at a marker of where the queue ended when it was called,
+		// and a quit posted while a message is handled must still be taken in the same pump.
+		auto next = [&e] {
+			if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+				return true;
+			SDL_PumpEvents();
+			return SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+		};
+		while (next())
 		{
 			SMessage m;
 			switch (e.type)
@@ -497,6 +508,21 @@ namespace plat
 	bool PostCloseRequest(WindowHandle window)
 	{
 		return PostWindowEvent(window, SDL_WINDOWEVENT_CLOSE);
+	}
+
+	bool PostMoved(WindowHandle window, int x, int y)
+	{
+		WindowHandle w = Resolve(window);
+		if (!w)
+			return false;
+		SDL_Event e = {};
+		e.type = SDL_WINDOWEVENT;
+		e.window.timestamp = SDL_GetTicks();
+		e.window.windowID = SDL_GetWindowID(w);
+		e.window.event = SDL_WINDOWEVENT_MOVED;
+		e.window.data1 = x;
+		e.window.data2 = y;
+		return Push(e);
 	}
 
 	bool PostFocus(WindowHandle window, bool gained)

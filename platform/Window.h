@@ -100,7 +100,9 @@ namespace plat
 	// (SDL_GL_SetAttribute) must be set before this call; it leaves them as they are.
 	WindowHandle CreateWindow(const SWindowDesc& desc, WindowProcedure procedure);
 	// Sends MSG_DESTROY (once per window, even if default close processing already did) and
-	// frees the window. A GL context made on it must be released first.
+	// frees the window. A GL context made on it must be released first. The video subsystem
+	// and the queue stay up for the rest of the process, so what the procedure posted on
+	// destroy is still there to be peeked.
 	void DestroyWindow(WindowHandle window);
 	// True until DestroyWindow, or until default close processing has destroyed the window
 	// (the SDL window then stays allocated, hidden, until DestroyWindow, so that a graphics
@@ -213,6 +215,8 @@ namespace plat
 	// The window-manager's close request (the title bar's close button).
 	bool PostCloseRequest(WindowHandle window);
 	bool PostFocus(WindowHandle window, bool gained);
+	// The window manager's report that the client area now starts at (x, y).
+	bool PostMoved(WindowHandle window, int x, int y);
 	bool PostMinimized(WindowHandle window);
 	bool PostMaximized(WindowHandle window);
 }
