@@ -52,8 +52,8 @@ namespace plat
 	bool PollJoystick(uint32_t id, SJoystickState& state);
 	bool GetJoystickCaps(uint32_t id, SJoystickCaps& caps);
 
-	// The engine's axis value of an SDL axis value (-32768..32767) and back; exact inverses
-	// for every raw value.
+	// The engine's axis value of an SDL axis value (-32768..32767) and back. Centre and both
+	// ends map exactly; elsewhere a round trip moves a value by at most one step.
 	uint32_t AxisRawFromSigned(int value);
 	int      AxisSignedFromRaw(uint32_t raw);
 
