@@ -1,7 +1,6 @@
 // CInputScript.cpp -- parsing and injection of scripted input.
 #include "game/CInputScript.h"
 
-#include "engine/mxCCore.h"
 #include "engine/mxLog.h"
 #include "platform/Joystick.h"
 #include "platform/Window.h"
@@ -273,8 +272,8 @@ bool CInputScript::Parse(const char* text, std::size_t size, const char* name)
 
 void CInputScript::InjectFrame(uint32_t frame)
 {
-	mxCCore*           core = mxCCore::GetInstance();
-	plat::WindowHandle window = core ? static_cast<plat::WindowHandle>(core->GetWindowHandle()) : nullptr;
+	// The game has one window; null lets the platform pick it (the newest that still exists).
+	const plat::WindowHandle window = nullptr;
 	while (m_uNext < m_Events.size() && m_Events[m_uNext].m_uFrame <= frame)
 	{
 		const SEvent& e = m_Events[m_uNext++];
