@@ -3,6 +3,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -24,6 +26,9 @@ namespace plat
 		std::vector<SWindowState*> g_Windows;
 		int                        g_iCursorCounter = 0;
 		uint32_t                   g_uQuitEvent = 0;
+		bool                       g_bQuitPending = false; // taken off a queue that was shut down
+		int                        g_iPendingExitCode = 0;
+		std::vector<SDL_Event>     g_Kept;
 
 		SWindowState* Find(WindowHandle window)
 		{
@@ -116,15 +121,9 @@ namespace plat
 
 	WindowHandle CreateWindow(const SWindowDesc& desc, WindowProcedure procedure)
 	{
-		// One reference for the rest of the process: quitting video would also drop the event
-		// queue, and with it the quit message that destroying the window has just posted.
-		static bool s_bVideo = false;
-		if (!s_bVideo)
-		{
-			if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-				return nullptr;
-			s_bVideo = true;
-		}
+		// One video reference per window, released with it.
+		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+			return nullptr;
 		// Quitting is the window procedure's decision (it posts the quit message on close);
 		// SDL would otherwise add its own when the last window closes.
 		SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -137,7 +136,10 @@ namespace plat
 		SDL_Window* w = SDL_CreateWindow(desc.m_szTitle ? desc.m_szTitle : "", SDL_WINDOWPOS_UNDEFINED,
 		                                 SDL_WINDOWPOS_UNDEFINED, desc.m_iWidth, desc.m_iHeight, flags);
 		if (!w)
+		{
+			SDL_QuitSubSystem(SDL_INIT_VIDEO);
 			return nullptr;
+		}
 
 		if (desc.m_bFullscreen)
 		{
@@ -158,6 +160,12 @@ namespace plat
 			int y = static_cast<int16_t>(static_cast<int>((sh - outerH) * 0.5));
 			SDL_SetWindowPosition(w, x + left, y + top);
 		}
+
+		// The GL vendor library that the window's EGL surface loaded is unloaded by libglvnd's
+		// own destructor at exit, before leak checkers run, which leaves its one-time
+		// allocations unattributable. One extra reference keeps it mapped to the very end.
+		static void* s_pVendor = dlopen("libEGL_mesa.so.0", RTLD_LAZY | RTLD_NOLOAD);
+		(void)s_pVendor;
 
 		SWindowState* s = new SWindowState;
 		s->m_pWindow = w;
@@ -203,6 +211,21 @@ namespace plat
 		g_Windows.erase(std::find(g_Windows.begin(), g_Windows.end(), s));
 		delete s;
 		SDL_DestroyWindow(window);
+		// The queue may go down with the video subsystem; a quit already posted must outlive
+		// it, as the quit posted by the destroy message just sent does.
+		SDL_Event e;
+		while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+			if (e.type == SDL_QUIT || (g_uQuitEvent != 0 && e.type == g_uQuitEvent))
+			{
+				g_bQuitPending = true;
+				g_iPendingExitCode = e.type == SDL_QUIT ? 0 : e.user.code;
+			}
+			else
+				g_Kept.push_back(e);
+		for (SDL_Event& k : g_Kept)
+			SDL_PushEvent(&k);
+		g_Kept.clear();
+		SDL_QuitSubSystem(SDL_INIT_VIDEO);
 	}
 
 	bool IsWindow(WindowHandle window)
@@ -243,6 +266,14 @@ namespace plat
 
 	bool PeekMessage(SMessage& message)
 	{
+		if (g_bQuitPending)
+		{
+			g_bQuitPending = false;
+			message = SMessage();
+			message.m_eType = MSG_QUIT;
+			message.m_iExitCode = g_iPendingExitCode;
+			return true;
+		}
 		if (!SDL_WasInit(SDL_INIT_EVENTS))
 			return false;
 		SDL_Event e;

@@ -100,9 +100,8 @@ namespace plat
 	// (SDL_GL_SetAttribute) must be set before this call; it leaves them as they are.
 	WindowHandle CreateWindow(const SWindowDesc& desc, WindowProcedure procedure);
 	// Sends MSG_DESTROY (once per window, even if default close processing already did) and
-	// frees the window. A GL context made on it must be released first. The video subsystem
-	// and the queue stay up for the rest of the process, so what the procedure posted on
-	// destroy is still there to be peeked.
+	// frees the window. A GL context made on it must be released first. A quit message posted
+	// before or during this call is still there to be peeked afterwards.
 	void DestroyWindow(WindowHandle window);
 	// True until DestroyWindow, or until default close processing has destroyed the window
 	// (the SDL window then stays allocated, hidden, until DestroyWindow, so that a graphics
