@@ -317,9 +317,16 @@ namespace gfx
 				{
 					EffectCode c;
 					c.name = "shared";
+					std::vector<EffectCode>* list = &out.shared;
+					if (m_Tok.text == "vertex" || m_Tok.text == "fragment")
+					{
+						list = m_Tok.text == "vertex" ? &out.sharedVertex : &out.sharedFragment;
+						c.name = "shared " + m_Tok.text;
+						Next();
+					}
 					if (!Code(c))
 						return false;
-					out.shared.push_back(std::move(c));
+					list->push_back(std::move(c));
 				}
 				else if (key == "vertex" || key == "fragment")
 				{

@@ -6,11 +6,14 @@
 //
 //   shared { ... }                    GLSL put in front of every vertex and fragment block:
 //                                     uniforms (the effect's parameters), helper functions
+//   shared vertex { ... }             the same for vertex blocks only (and "shared fragment")
 //   vertex   Name { ... }             a vertex program: GLSL with its own main()
 //   fragment Name { ... }             a fragment program
 //   sampler  g_SamplerColor = g_Colormap;
 //                                     the sampler uniform reads the texture parameter named
-//                                     on the right (SetTexture works with either name)
+//                                     on the right (SetTexture works with either name); the
+//                                     n-th such line puts its sampler on stage n unless a
+//                                     pass says otherwise (others take the lowest free stage)
 //   technique Name {
 //       pass Name {
 //           vertex = Name;  fragment = Name;
@@ -85,7 +88,7 @@ namespace gfx
 
 	struct EffectDesc
 	{
-		std::vector<EffectCode>      shared;
+		std::vector<EffectCode>      shared, sharedVertex, sharedFragment;
 		std::vector<EffectCode>      vertex, fragment;
 		std::vector<EffectSampler>   samplers;
 		std::vector<EffectTechnique> techniques;

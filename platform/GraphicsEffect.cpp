@@ -426,9 +426,15 @@ namespace gfx
 		e->m_p = new Effect::Impl;
 		Effect::Impl& impl = *e->m_p;
 		impl.name = effectName;
-		std::string shared;
-		for (const auto& s : desc.shared)
-			shared += "#line " + std::to_string(s.line) + "\n" + s.text + "\n";
+		auto join = [](const std::vector<EffectCode>& list) {
+			std::string text;
+			for (const auto& s : list)
+				text += "#line " + std::to_string(s.line) + "\n" + s.text + "\n";
+			return text;
+		};
+		std::string shared = join(desc.shared);
+		std::string sharedVertex = shared + join(desc.sharedVertex);
+		std::string sharedFragment = shared + join(desc.sharedFragment);
 		auto find = [](const std::vector<EffectCode>& list, const std::string& n) -> const EffectCode* {
 			for (const auto& c : list)
 				if (c.name == n)
@@ -451,9 +457,9 @@ namespace gfx
 				{
 					const EffectCode* vc = find(desc.vertex, p.vertex);
 					const EffectCode* fc = find(desc.fragment, p.fragment);
-					std::string vs = std::string(kVertexPrelude) + shared + "#line " + std::to_string(vc->line) + "\n" +
+					std::string vs = std::string(kVertexPrelude) + sharedVertex + "#line " + std::to_string(vc->line) + "\n" +
 					                 vc->text + kVertexEpilogue;
-					std::string fs = std::string(kFragmentPrelude) + shared + "#line " + std::to_string(fc->line) + "\n" +
+					std::string fs = std::string(kFragmentPrelude) + sharedFragment + "#line " + std::to_string(fc->line) + "\n" +
 					                 fc->text + kFragmentEpilogue;
 					std::string vl, fl, ll;
 					GLuint prog = CompileProgram(vs, fs, vl, fl, ll);
@@ -537,6 +543,14 @@ namespace gfx
 						{
 							stage = b.stage;
 							used[stage] = true;
+						}
+				// Next: the stage numbered by the sampler's place in the effect's sampler list.
+				for (auto& [param, stage] : pass.samplers)
+					for (size_t k = 0; k < desc.samplers.size() && k < kMaxStages && stage == 0xFFFFFFFFu; ++k)
+						if (desc.samplers[k].sampler == impl.params[static_cast<size_t>(param)].name && !used[k])
+						{
+							stage = static_cast<uint32_t>(k);
+							used[k] = true;
 						}
 				for (auto& [param, stage] : pass.samplers)
 					if (stage == 0xFFFFFFFFu)
