@@ -8,10 +8,10 @@ pkg_check_modules(TINYXML   REQUIRED IMPORTED_TARGET tinyxml)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(FREETYPE  REQUIRED IMPORTED_TARGET freetype2)
 find_package(Boost REQUIRED)
-find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
+# Debian builds stb into libstb: link it, never define STB_*_IMPLEMENTATION in our sources.
+pkg_check_modules(STB       REQUIRED IMPORTED_TARGET stb)
 
 add_library(floebrawl_deps INTERFACE)
 target_link_libraries(floebrawl_deps INTERFACE
   PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::OPENAL PkgConfig::SNDFILE
-  PkgConfig::TINYXML PkgConfig::FONTCONFIG PkgConfig::FREETYPE Boost::boost)
-target_include_directories(floebrawl_deps INTERFACE ${STB_INCLUDE_DIR})
+  PkgConfig::TINYXML PkgConfig::FONTCONFIG PkgConfig::FREETYPE PkgConfig::STB Boost::boost)

@@ -24,12 +24,14 @@ public:
 	void Shutdown();
 
 	void SetDataRoots(const char* root0, const char* root1);
-	// Rebuilds the archive index from scratch.
+	// Rebuilds the archive index from scratch. Archives are visited in byte order of their
+	// file names within each root, so a later archive's member shadows an earlier one's.
 	void ScanZips();
 
 	// Reads a whole file; the caller releases the buffer with free(). Null when no root
 	// yields the file (nothing is logged then: each caller reports its own not-found).
-	// startOffset skips bytes at the start of a plain file only.
+	// startOffset skips bytes at the start of a plain file only. Archive members come
+	// with 4 zero bytes after the reported size.
 	uint8_t* FileLoad(const char* name, uint32_t* outSize, uint32_t startOffset = 0);
 	bool     FileExists(const char* name);
 
@@ -37,7 +39,22 @@ public:
 	bool HasZlib() const { return m_pZlib != nullptr; }
 
 private:
+	using InflateInit2Fn = int (*)(void* stream, int windowBits, const char* version, int streamSize);
+	using InflateFn = int (*)(void* stream, int flush);
+	using InflateEndFn = int (*)(void* stream);
+	using ZlibVersionFn = const char* (*)();
+
+	void FreeEntries();
+	void CloseZlib();
+	// Inflates one member into out; on failure fills why (the stream's own text when it has one).
+	bool Inflate(const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize, bool& initFailed, char* why,
+	             unsigned whySize);
+
 	SArchiveEntry* m_pEntries = nullptr;
 	char           m_szRoots[2][256] = {};
 	void*          m_pZlib = nullptr;
+	InflateInit2Fn m_pfnInflateInit2 = nullptr;
+	InflateFn      m_pfnInflate = nullptr;
+	InflateEndFn   m_pfnInflateEnd = nullptr;
+	ZlibVersionFn  m_pfnZlibVersion = nullptr;  // optional: only asked when "1.2.3" is refused
 };

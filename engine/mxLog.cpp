@@ -79,7 +79,9 @@ namespace
 		// The file line is cut at the same 1024 characters as the message itself.
 		char line[kMessageSize];
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wformat-truncation"
+#endif
 		std::snprintf(line, sizeof(line), "%s Line: %5d - %s", g_ContextFunction, g_ContextLine, message);
 #pragma GCC diagnostic pop
 		AppendToFile(fileName, line);

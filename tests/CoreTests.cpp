@@ -245,3 +245,95 @@ TEST_F(RegistryTest, LinkedArraysRefuseToFreeTwoLiveBlocks)
 	arrays.Destroy();
 	EXPECT_EQ(arrays.GetBlockCount(), 0u);
 }
+
+#include "engine/mxCCore.h"
+#include "engine/mxSplash.h"
+
+// The splash has its own tests; a core started here skips it.
+class CoreTest : public test::EngineTest
+{
+protected:
+	CoreTest() { mxSetSplashEnabled(false); }
+};
+
+TEST_F(CoreTest, InitStartsTheLogWithTheProbeAndShutdownReversesTheOrder)
+{
+	test::WriteText("mxAssert.txt", "stale");
+	mxCCore core;
+	ASSERT_TRUE(core.Init(4, 8, 16, 4, 4, 16, 4));
+	EXPECT_EQ(mxCCore::GetInstance(), &core);
+	EXPECT_STREQ(core.GetName(), "Moxel");
+	EXPECT_EQ(core.GetWidth(), 640);
+	EXPECT_EQ(core.GetHeight(), 480);
+	EXPECT_EQ(core.GetRefreshRate(), 60);
+	EXPECT_TRUE(core.GetVSync());
+	EXPECT_FALSE(core.GetFullscreen());
+	EXPECT_EQ(core.GetActive(), 1);
+	EXPECT_EQ(core.GetMaxAnisotropy(), 1u);
+	ASSERT_NE(core.GetFileSystem(), nullptr);
+	core.Shutdown();
+	EXPECT_EQ(core.GetFileSystem(), nullptr);
+
+	const std::string log = ReadText("mxLog.txt");
+	EXPECT_EQ(log.rfind("Initializing mxCCPUInfo\n", 0), 0u);
+	const size_t fsDown = log.find("Shutting down mxCFileSystem\n");
+	const size_t cpuDown = log.find("Shutting down mxCCPUInfo\n");
+	ASSERT_NE(fsDown, std::string::npos);
+	ASSERT_NE(cpuDown, std::string::npos);
+	EXPECT_LT(log.find("Initializing mxCFileSystem\n"), fsDown);
+	EXPECT_LT(fsDown, cpuDown);
+	EXPECT_FALSE(test::Exists("mxAssert.txt"));
+	EXPECT_FALSE(test::Exists("mxMemory.txt"));
+	EXPECT_FALSE(test::Exists("mxError.txt"));
+}
+
+TEST_F(CoreTest, NameIsCutToItsFieldAndAnisotropyNeverZero)
+{
+	mxCCore core;
+	ASSERT_TRUE(core.Init(4, 8, 16, 4, 4, 16, 4));
+	core.SetName(std::string(100, 'f').c_str());
+	EXPECT_EQ(std::string(core.GetName()), std::string(63, 'f'));
+	core.SetMaxAnisotropy(0);
+	EXPECT_EQ(core.GetMaxAnisotropy(), 1u);
+	core.Shutdown();
+}
+
+#include "engine/mxSplash.h"
+#include "platform/SplashWindow.h"
+
+TEST(Splash, BuiltInPictureUnpacksInBothStagesToA32BitBitmap)
+{
+	uint8_t* file = nullptr;
+	uint32_t size = 0;
+	ASSERT_TRUE(mxUnpackBuiltInSplash(file, size));
+	ASSERT_GE(size, 54u);
+	EXPECT_EQ(file[0], 'B');
+	EXPECT_EQ(file[1], 'M');
+	const uint32_t width = file[18] | file[19] << 8, height = file[22] | file[23] << 8;
+	EXPECT_EQ(file[28], 32);  // bits per pixel
+	EXPECT_EQ(54 + width * height * 4, size);
+	// Both opaque picture and transparent corners are there.
+	bool opaque = false, clear = false;
+	for (uint32_t i = 54 + 3; i < size; i += 4)
+	{
+		opaque |= file[i] == 255;
+		clear |= file[i] == 0;
+	}
+	EXPECT_TRUE(opaque);
+	EXPECT_TRUE(clear);
+	delete[] file;
+}
+
+TEST(Splash, HoldsFullyVisibleBetweenTheTwoQuarterSecondFades)
+{
+	// A small picture on the offscreen display: the timing is what matters here.
+	std::vector<uint8_t> pixels(16 * 8 * 4, 255);
+	mxSSplashBitmap bitmap{pixels.data(), 16, 8};
+	ShowSplash(&bitmap, 0.5f);
+	const auto& trace = plat::GetLastSplashTrace();
+	ASSERT_GT(trace.uPasses, 0u) << "no window could be made";
+	EXPECT_GE(trace.fFullSeconds, 0.49f);
+	EXPECT_LT(trace.fFullSeconds, 0.75f);
+	EXPECT_GE(trace.fTotalSeconds, 0.5f + 0.25f + 0.25f + 0.1f - 0.02f);
+	EXPECT_GT(trace.uFullPasses, 10u);
+}

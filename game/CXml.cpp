@@ -1,0 +1,241 @@
+// CXml.cpp -- loading, reading, writing and the safe saving of the settings document.
+#include "game/CXml.h"
+
+#include "engine/mxLog.h"
+
+#include <boost/lexical_cast.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+CXml::CXml(const std::string& fileName, uint32_t flags) : m_Document(fileName.c_str()), m_sFileName(fileName), m_uFlags(flags)
+{
+	if (!(m_uFlags & kLoad))
+		return;
+	if (!LoadDocument(m_Document, m_sFileName))
+	{
+		if (!(m_uFlags & kQuiet))
+		{
+			mxLOGCONTEXT;
+			mxLogWarning("Unable to parse XML document %s\n", m_sFileName.c_str());
+		}
+		m_Document.Clear();
+		return;
+	}
+
+	for (const TiXmlElement* section = m_Document.FirstChildElement(); section;
+	     section = section->NextSiblingElement())
+	{
+		for (const TiXmlElement* key = section->FirstChildElement(); key; key = key->NextSiblingElement())
+		{
+			// A key without a value is left out, so the caller's default applies and is
+			// added on reading, as for a missing key.
+			const char* text = key->Attribute("value");
+			if (!text)
+				continue;
+			m_Sections[section->ValueStr()][key->ValueStr()] = text;
+		}
+	}
+	// The maps are the content from here on; the parsed tree is rebuilt when saving.
+	m_Document.Clear();
+}
+
+bool CXml::LoadDocument(TiXmlDocument& document, const std::string& fileName)
+{
+	// TinyXML sizes its buffer from the file's length: a directory or device in the
+	// file's place would make it allocate without bound, and a pipe would block.
+	struct stat info;
+	if (stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+		return false;
+	try
+	{
+		return document.LoadFile(fileName.c_str());
+	}
+	catch (const std::exception&)
+	{
+		return false;  // out of memory for a huge file: treated like any unreadable one
+	}
+}
+
+CXml::~CXml()
+{
+	if (m_uFlags & kSave)
+		Save();
+}
+
+template <class T>
+void CXml::GetValueOf(const std::string& section, const std::string& key, T& value)
+{
+	Keys& keys = m_Sections[section];
+	auto found = keys.find(key);
+	if (found == keys.end())
+	{
+		keys.emplace(key, boost::lexical_cast<std::string>(value));
+		return;
+	}
+	try
+	{
+		value = boost::lexical_cast<T>(found->second);
+	}
+	catch (const boost::bad_lexical_cast&)
+	{
+		// A hand-edited value such as "800.0" or " 60": the default stands in for it, and
+		// the file gets the default back, so the next start reads cleanly.
+		const std::string replacement = boost::lexical_cast<std::string>(value);
+		if (!(m_uFlags & kQuiet))
+		{
+			// Named after the public call rather than this helper.
+			mxLogContext(".\\CXml.cpp", "CXml::GetValue", __LINE__);
+			mxLogWarning("Value \"%s\" of %s/%s in %s is not a whole number, using %s\n", found->second.c_str(),
+			             section.c_str(), key.c_str(), m_sFileName.c_str(), replacement.c_str());
+		}
+		found->second = replacement;
+	}
+}
+
+void CXml::GetValue(const std::string& section, const std::string& key, int32_t& value)
+{
+	GetValueOf(section, key, value);
+}
+
+void CXml::GetValue(const std::string& section, const std::string& key, uint32_t& value)
+{
+	GetValueOf(section, key, value);
+}
+
+void CXml::SetValue(const std::string& section, const std::string& key, int32_t value)
+{
+	m_Sections[section][key] = boost::lexical_cast<std::string>(value);
+}
+
+void CXml::SetValue(const std::string& section, const std::string& key, uint32_t value)
+{
+	m_Sections[section][key] = boost::lexical_cast<std::string>(value);
+}
+
+bool CXml::Save()
+{
+	m_Document.Clear();
+	m_Document.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
+	for (const auto& [sectionName, keys] : m_Sections)
+	{
+		auto* section = new TiXmlElement(sectionName);
+		for (const auto& [keyName, text] : keys)
+		{
+			auto* key = new TiXmlElement(keyName);
+			key->SetAttribute("value", text);
+			section->LinkEndChild(key);
+		}
+		m_Document.LinkEndChild(section);
+	}
+
+	std::string error;
+	const bool saved = SaveDocument(m_Document, m_sFileName, error);
+	m_Document.Clear();
+	if (!saved && !(m_uFlags & kQuiet))
+	{
+		mxLOGCONTEXT;
+		mxLogError("Unable to save XML document %s: %s\n", m_sFileName.c_str(), error.c_str());
+	}
+	return saved;
+}
+
+bool CXml::SaveDocument(const TiXmlDocument& document, const std::string& fileName, std::string& error)
+{
+	error.clear();
+	if (fileName.empty())
+	{
+		error = "no file name";
+		return false;
+	}
+
+	// A link is followed, so the file it names is the one replaced, as an in-place write
+	// would have done.
+	std::string target = fileName;
+	struct stat info;
+	if (lstat(fileName.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+	{
+		if (char* resolved = realpath(fileName.c_str(), nullptr))
+		{
+			target = resolved;
+			std::free(resolved);
+		}
+	}
+	const bool exists = stat(target.c_str(), &info) == 0;
+	if (exists && !S_ISREG(info.st_mode))
+	{
+		error = "not a regular file";
+		return false;
+	}
+	// A file the user made read-only stays as it is: writing it in place would fail too.
+	if (exists && access(target.c_str(), W_OK) != 0)
+	{
+		error = std::strerror(errno);
+		return false;
+	}
+
+	static unsigned s_uCounter = 0;
+	std::string temporary;
+	int fd = -1;
+	for (int attempt = 0; attempt < 64 && fd < 0; ++attempt)
+	{
+		temporary = target + "." + std::to_string(getpid()) + "." + std::to_string(s_uCounter++) + ".tmp";
+		fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+		if (fd < 0 && errno != EEXIST)
+			break;
+	}
+	if (fd < 0)
+	{
+		error = std::strerror(errno);
+		return false;
+	}
+	if (exists)
+		(void)fchmod(fd, info.st_mode & 07777);
+
+	FILE* file = fdopen(fd, "wb");
+	if (!file)
+	{
+		error = std::strerror(errno);
+		close(fd);
+		unlink(temporary.c_str());
+		return false;
+	}
+	errno = 0;
+	document.SaveFile(file);
+	bool written = std::fflush(file) == 0 && !std::ferror(file) && fsync(fileno(file)) == 0;
+	int writeErrno = errno;
+	if (std::fclose(file) != 0 && written)
+	{
+		written = false;
+		writeErrno = errno;
+	}
+	if (!written)
+	{
+		error = std::strerror(writeErrno ? writeErrno : EIO);
+		unlink(temporary.c_str());
+		return false;
+	}
+	if (std::rename(temporary.c_str(), target.c_str()) != 0)
+	{
+		error = std::strerror(errno);
+		unlink(temporary.c_str());
+		return false;
+	}
+
+	// Make the rename itself durable; a failure here does not undo a completed replace.
+	const std::size_t slash = target.find_last_of('/');
+	const std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+	const int dirFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (dirFd >= 0)
+	{
+		(void)fsync(dirFd);
+		close(dirFd);
+	}
+	return true;
+}

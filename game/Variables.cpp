@@ -1,0 +1,94 @@
+// Variables.cpp -- reading the tuning variables into console commands, and the "save" command.
+#include "game/Variables.h"
+
+#include "engine/mxLog.h"
+#include "engine/plugins/mxCPluginConsole.h"
+#include "game/CXml.h"
+
+#include <boost/lexical_cast.hpp>
+#include <tinyxml.h>
+
+#include <cstdio>
+
+std::map<std::string, float> g_Variables;
+
+void CreateConsoleCommands(mxCPluginConsole& console)
+{
+	g_Variables.clear();
+
+	TiXmlDocument document;
+	if (!CXml::LoadDocument(document, kVariablesFile))
+		return;
+	const TiXmlElement* variables = document.FirstChildElement("variables");
+	if (!variables)
+		return;
+
+	// The list starts at the first "variable"; every element after it counts, whatever
+	// its name, so the numbers in the error match the elements' positions from there.
+	int number = 1;
+	for (const TiXmlElement* definition = variables->FirstChildElement("variable"); definition;
+	     definition = definition->NextSiblingElement(), ++number)
+	{
+		std::string name;
+		float value = 0.0f;
+		for (const TiXmlAttribute* attribute = definition->FirstAttribute(); attribute; attribute = attribute->Next())
+		{
+			if (attribute->NameTStr() == "name")
+				name = attribute->ValueStr();
+			else if (attribute->NameTStr() == "value")
+			{
+				// The leading number of the text, as scanf reads a double: "2.5abc" is 2.5.
+				double parsed = 0.0;
+				if (attribute->QueryDoubleValue(&parsed) == TIXML_SUCCESS)
+					value = static_cast<float>(parsed);
+			}
+		}
+		if (name.empty())
+		{
+			mxLOGCONTEXT;
+			mxLogError("Invalid variable definition: #%d.\n", number);
+			continue;
+		}
+		g_Variables[name] = value;
+	}
+
+	for (const auto& [name, value] : g_Variables)
+		console.CreateCommand(name.c_str(), boost::lexical_cast<std::string>(value).c_str(), false, nullptr);
+	console.CreateCommand("save", "", false, SaveVariables);
+}
+
+bool SaveVariables()
+{
+	mxCPluginConsole* console = mxCPluginConsole::GetInstance();
+
+	TiXmlDocument document;
+	document.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
+	auto* root = new TiXmlElement("variables");
+	document.LinkEndChild(root);
+	for (const auto& [name, startValue] : g_Variables)
+	{
+		float value = startValue;
+		if (console)
+			if (const mxCPluginConsole::CCommand* command = console->FindCommand(name.c_str()))
+				value = command->m_fValue;
+		char text[512];
+		std::snprintf(text, sizeof(text), "%f", static_cast<double>(value));
+		auto* variable = new TiXmlElement("variable");
+		variable->SetAttribute("name", name);
+		variable->SetAttribute("value", text);
+		root->LinkEndChild(variable);
+	}
+
+	std::string error;
+	if (!CXml::SaveDocument(document, kVariablesFile, error))
+	{
+		mxLOGCONTEXT;
+		mxLogError("Unable to save variables to %s: %s\n", kVariablesFile, error.c_str());
+		if (console)
+			console->Print("Unable to save variables: %s\n", error.c_str());
+		return false;
+	}
+	if (console)
+		console->Print("Variables saved.\n");
+	return true;
+}

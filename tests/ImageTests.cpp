@@ -1,0 +1,198 @@
+// ImageTests.cpp -- texture file decoding: DDS layouts, stb formats, DXT blocks, clamping.
+#include "engine/mxCImage.h"
+
+#include <gtest/gtest.h>
+#include <stb_dxt.h>
+#include <stb_image_write.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+	void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x)
+	{
+		for (int i = 0; i < 4; ++i)
+			v[at + i] = uint8_t(x >> (8 * i));
+	}
+
+	// A DDS header; pixel bytes are appended by the caller.
+	std::vector<uint8_t> DdsHeader(uint32_t w, uint32_t h, uint32_t mips, uint32_t fourcc, bool alpha, uint32_t caps2 = 0,
+	                               uint32_t depth = 0)
+	{
+		std::vector<uint8_t> d(128, 0);
+		std::memcpy(d.data(), "DDS ", 4);
+		Put32(d, 4, 124);
+		Put32(d, 8, 0x1007 | (mips > 1 ? 0x20000 : 0) | (depth ? 0x800000 : 0));
+		Put32(d, 12, h);
+		Put32(d, 16, w);
+		Put32(d, 24, depth);
+		Put32(d, 28, mips);
+		Put32(d, 76, 32);
+		if (fourcc)
+		{
+			Put32(d, 80, 0x4);
+			Put32(d, 84, fourcc);
+		}
+		else
+		{
+			Put32(d, 80, 0x40 | (alpha ? 1 : 0));
+			Put32(d, 88, 32);
+			Put32(d, 92, 0x00FF0000);
+			Put32(d, 96, 0x0000FF00);
+			Put32(d, 100, 0x000000FF);
+			Put32(d, 104, alpha ? 0xFF000000 : 0);
+		}
+		Put32(d, 112, caps2);
+		return d;
+	}
+
+	void AppendBGRA(std::vector<uint8_t>& d, uint32_t pixels, uint8_t b, uint8_t g, uint8_t r, uint8_t a)
+	{
+		for (uint32_t i = 0; i < pixels; ++i)
+			d.insert(d.end(), {b, g, r, a});
+	}
+
+	std::vector<uint8_t> ToMemory(int (*writer)(stbi_write_func*, void*, int, int, int, const void*), int w, int h,
+	                              int comp, const std::vector<uint8_t>& pixels)
+	{
+		std::vector<uint8_t> out;
+		writer([](void* ctx, void* data, int size) {
+			auto* v = static_cast<std::vector<uint8_t>*>(ctx);
+			v->insert(v->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+		}, &out, w, h, comp, pixels.data());
+		return out;
+	}
+
+	int WritePng(stbi_write_func* f, void* c, int w, int h, int comp, const void* d)
+	{
+		return stbi_write_png_to_func(f, c, w, h, comp, d, 0);
+	}
+}
+
+TEST(Image, UncompressedDdsKeepsItsFormatAndForcesOpaqueWithoutAlpha)
+{
+	const struct { bool alpha; uint32_t format; uint8_t expectedAlpha; } cases[] = {
+		{true, IMAGE_FORMAT_A8R8G8B8, 0x40},
+		{false, IMAGE_FORMAT_X8R8G8B8, 0xFF},
+	};
+	for (const auto& c : cases)
+	{
+		auto dds = DdsHeader(4, 2, 1, 0, c.alpha);
+		AppendBGRA(dds, 8, 10, 20, 30, 0x40);
+		mxCImage image;
+		ASSERT_TRUE(image.Load(dds.data(), uint32_t(dds.size()))) << image.GetError();
+		EXPECT_EQ(image.GetInfo().eFormat, c.format);
+		EXPECT_EQ(image.GetInfo().eFileFormat, IMAGE_FILE_DDS);
+		const auto& px = image.GetLevel(0, 0).Bytes;
+		ASSERT_EQ(px.size(), 32u);
+		EXPECT_EQ(px[0], 10);
+		EXPECT_EQ(px[2], 30);
+		EXPECT_EQ(px[3], c.expectedAlpha);
+	}
+}
+
+TEST(Image, DxtBlocksDecodeToTheirColours)
+{
+	// One opaque red block compressed by stb, and a DXT5 block with a constant alpha.
+	uint8_t rgba[16 * 4];
+	for (int i = 0; i < 16; ++i)
+	{
+		rgba[i * 4 + 0] = 255;
+		rgba[i * 4 + 1] = 0;
+		rgba[i * 4 + 2] = 0;
+		rgba[i * 4 + 3] = 128;
+	}
+	uint8_t dxt1[8], dxt5[16];
+	stb_compress_dxt_block(dxt1, rgba, 0, STB_DXT_NORMAL);
+	stb_compress_dxt_block(dxt5, rgba, 1, STB_DXT_NORMAL);
+
+	uint8_t out[16 * 4];
+	mxCImage::DecodeDXT(mxCImage::EStorage::DXT1, dxt1, 4, 4, out);
+	EXPECT_EQ(out[0], 0);    // blue
+	EXPECT_EQ(out[2], 255);  // red
+	EXPECT_EQ(out[3], 255);
+	mxCImage::DecodeDXT(mxCImage::EStorage::DXT5, dxt5, 4, 4, out);
+	EXPECT_EQ(out[2], 255);
+	EXPECT_NEAR(out[3], 128, 2);
+}
+
+TEST(Image, CubeMapWithMipChainAndTruncatedFilesAreRefused)
+{
+	// The engine's black cube: DXT1, 4 × 4 faces, three levels (4, 2, 1) -> 3 blocks a face.
+	auto cube = DdsHeader(4, 4, 3, IMAGE_FORMAT_DXT1, false, 0x200 | 0xFC00);
+	cube.resize(cube.size() + 6 * 3 * 8, 0);
+	mxCImage image;
+	ASSERT_TRUE(image.Load(cube.data(), uint32_t(cube.size()))) << image.GetError();
+	EXPECT_EQ(image.GetInfo().eResourceType, IMAGE_RESOURCE_CUBE);
+	EXPECT_EQ(image.GetFaceCount(), 6u);
+	EXPECT_EQ(image.GetLevelCount(), 3u);
+	EXPECT_EQ(image.GetLevel(5, 2).uWidth, 1u);
+
+	// Every shortening of the file is refused, never read past.
+	for (size_t cut = 1; cut <= 8 * 3; cut += 7)
+	{
+		std::vector<uint8_t> shorter(cube.begin(), cube.end() - long(cut));
+		EXPECT_FALSE(image.Load(shorter.data(), uint32_t(shorter.size())));
+	}
+
+	// Headers that claim absurd sizes or too many levels.
+	auto huge = DdsHeader(1u << 30, 4, 1, IMAGE_FORMAT_DXT1, false);
+	EXPECT_FALSE(image.Load(huge.data(), uint32_t(huge.size())));
+	auto manyMips = DdsHeader(2, 2, 40, 0, true);
+	AppendBGRA(manyMips, 4 + 1, 0, 0, 0, 0);
+	ASSERT_TRUE(image.Load(manyMips.data(), uint32_t(manyMips.size())));
+	EXPECT_EQ(image.GetLevelCount(), 2u);
+}
+
+TEST(Image, StbFormatsReportTheirSourceFormat)
+{
+	const std::vector<uint8_t> rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9};
+	auto tga = ToMemory(stbi_write_tga_to_func, 2, 2, 3, rgb);
+	mxCImage image;
+	ASSERT_TRUE(image.Load(tga.data(), uint32_t(tga.size()))) << image.GetError();
+	EXPECT_EQ(image.GetInfo().eFormat, IMAGE_FORMAT_R8G8B8);
+	EXPECT_EQ(image.GetInfo().eFileFormat, IMAGE_FILE_TGA);
+	const auto& px = image.GetLevel(0, 0).Bytes;
+	EXPECT_EQ((std::vector<uint8_t>(px.begin(), px.begin() + 8)), (std::vector<uint8_t>{0, 0, 255, 255, 0, 255, 0, 255}));
+
+	const std::vector<uint8_t> rgba(4 * 4 * 4, 100);
+	auto png = ToMemory(WritePng, 4, 4, 4, rgba);
+	ASSERT_TRUE(image.Load(png.data(), uint32_t(png.size())));
+	EXPECT_EQ(image.GetInfo().eFormat, IMAGE_FORMAT_A8R8G8B8);
+	EXPECT_EQ(image.GetInfo().eFileFormat, IMAGE_FILE_PNG);
+
+	const uint8_t junk[] = {1, 2, 3, 4, 5};
+	EXPECT_FALSE(image.Load(junk, sizeof(junk)));
+}
+
+TEST(Image, ClampUsesAStoredLevelOrResamplesAndNeverGoesBelowTwo)
+{
+	auto dds = DdsHeader(8, 8, 4, 0, true);
+	AppendBGRA(dds, 64, 1, 1, 1, 255);
+	AppendBGRA(dds, 16, 2, 2, 2, 255);
+	AppendBGRA(dds, 4, 3, 3, 3, 255);
+	AppendBGRA(dds, 1, 4, 4, 4, 255);
+	mxCImage image;
+	ASSERT_TRUE(image.Load(dds.data(), uint32_t(dds.size())));
+	image.Clamp(4, 4);
+	EXPECT_EQ(image.GetInfo().uWidth, 4u);
+	EXPECT_EQ(image.GetLevel(0, 0).Bytes[0], 2);  // the stored 4 × 4 level
+	EXPECT_EQ(image.GetLevelCount(), 3u);
+
+	const std::vector<uint8_t> rgb(16 * 8 * 3, 200);
+	auto tga = ToMemory(stbi_write_tga_to_func, 16, 8, 3, rgb);
+	ASSERT_TRUE(image.Load(tga.data(), uint32_t(tga.size())));
+	image.Clamp(4, 4);
+	EXPECT_EQ(image.GetInfo().uWidth, 4u);
+	EXPECT_EQ(image.GetInfo().uHeight, 4u);
+	EXPECT_EQ(image.GetLevel(0, 0).Bytes.size(), 64u);
+	EXPECT_NEAR(image.GetLevel(0, 0).Bytes[0], 200, 1);
+
+	const std::vector<uint8_t> one = {5, 6, 7};
+	auto tiny = ToMemory(stbi_write_tga_to_func, 1, 1, 3, one);
+	ASSERT_TRUE(image.Load(tiny.data(), uint32_t(tiny.size())));
+	image.Clamp(2048, 2048);
+	EXPECT_EQ(image.GetInfo().uWidth, 2u);
+	EXPECT_EQ(image.GetInfo().uHeight, 2u);
+}
