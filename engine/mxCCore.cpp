@@ -2,7 +2,9 @@
 #include "engine/mxCCore.h"
 
 #include "engine/mxCCPUInfo.h"
+#include "engine/mxCD3D.h"
 #include "engine/mxCFileSystem.h"
+#include "engine/mxCShaderManager.h"
 #include "engine/mxLog.h"
 #include "engine/mxSplash.h"
 #include "engine/mxStrCopy.h"
@@ -41,10 +43,11 @@ bool mxCCore::Init(uint32_t cameraSlots, uint32_t shaderSlots, uint32_t textureS
 	// Construct first, initialise after: a failure part-way leaves every subsystem
 	// constructed, so Shutdown can take them all down the same way.
 	m_pCPUInfo = new mxCCPUInfo();
+	m_pD3D = new mxCD3D();
 	m_pFileSystem = new mxCFileSystem();
+	m_pShaderManager = new mxCShaderManager();
 
 	(void)cameraSlots;
-	(void)shaderSlots;
 	(void)textureSlots;
 	(void)lightSlots;
 	(void)worldSlots;
@@ -57,10 +60,22 @@ bool mxCCore::Init(uint32_t cameraSlots, uint32_t shaderSlots, uint32_t textureS
 		mxLogError("Failed to init mxCCPUInfo\n");
 		return false;
 	}
+	if (!m_pD3D->Init())
+	{
+		mxLOGCONTEXT;
+		mxLogError("Failed to init mxCD3D\n");
+		return false;
+	}
 	if (!m_pFileSystem->Init())
 	{
 		mxLOGCONTEXT;
 		mxLogError("Failed to init mxCFileSystem");
+		return false;
+	}
+	if (!m_pShaderManager->Init(shaderSlots))
+	{
+		mxLOGCONTEXT;
+		mxLogError("Failed to init mxCShaderManager\n");
 		return false;
 	}
 
@@ -78,7 +93,9 @@ bool mxCCore::Init(uint32_t cameraSlots, uint32_t shaderSlots, uint32_t textureS
 
 void mxCCore::Shutdown()
 {
+	ShutdownAndDelete(m_pShaderManager);
 	ShutdownAndDelete(m_pFileSystem);
+	ShutdownAndDelete(m_pD3D);
 	ShutdownAndDelete(m_pCPUInfo);
 	*this = mxCCore();
 }

@@ -685,6 +685,7 @@ namespace gfx
 		d->caps = c;
 		if (levels == 0)
 			d->params.multisample = false;
+		d->params.multisampleQuality = std::min(d->params.multisampleQuality, c.maxMultisampleQuality);
 
 		glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
 		glGenVertexArrays(1, &d->uVao);
@@ -828,8 +829,7 @@ namespace gfx
 		d.params = params;
 		if (!d.params.window)
 			d.params.window = window;
-		if (d.caps.maxMultisampleQuality == 0 && SamplesFor(d.params, d.caps) > 4)
-			d.params.multisample = false;
+		d.params.multisampleQuality = std::min(d.params.multisampleQuality, d.caps.maxMultisampleQuality);
 		RetireSurface(d, d.pBackBuffer);
 		RetireSurface(d, d.pAutoDepth);
 		for (uint32_t s = 0; s < kMaxStages; ++s)

@@ -259,7 +259,9 @@ namespace gfx
 	class Device
 	{
 	public:
-		void Release();  // destroys the device, every resource still made from it, and the context
+		// Destroys the device, every resource still made from it, and the context. The
+		// Release functions of a later device only clear pointers to those resources.
+		void Release();
 
 		const Caps& GetCaps() const;
 		const PresentParams& GetPresentParams() const;

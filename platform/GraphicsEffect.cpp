@@ -587,9 +587,14 @@ namespace gfx
 
 	void Device::ReleaseEffect(Effect*& e)
 	{
-		if (!e)
+		Impl* dev = g_pDevice;
+		// Pointers the device does not know (freed with an earlier device) are only cleared.
+		if (!e || !dev || std::find(dev->liveEffects.begin(), dev->liveEffects.end(), e) == dev->liveEffects.end())
+		{
+			e = nullptr;
 			return;
-		Impl& d = *g_pDevice;
+		}
+		Impl& d = *dev;
 		if (e->m_p->iPass >= 0)
 			e->EndPass();
 		DestroyEffectObjects(e);

@@ -347,9 +347,13 @@ namespace gfx
 
 	void Device::ReleaseTexture(Texture*& t)
 	{
-		if (!t)
+		Impl* dev = g_pDevice;
+		if (!t || !dev || std::find(dev->liveTextures.begin(), dev->liveTextures.end(), t) == dev->liveTextures.end())
+		{
+			t = nullptr;
 			return;
-		Impl& d = *g_pDevice;
+		}
+		Impl& d = *dev;
 		for (uint32_t s = 0; s < kMaxStages; ++s)
 			if (d.textures[s] == t)
 				SetTexture(s, nullptr);
