@@ -1116,6 +1116,12 @@ namespace gfx
 			std::memcpy(g_pDevice->clipPlanes[index], plane, sizeof(float) * 4);
 	}
 
+	void Device::GetClipPlane(uint32_t index, float plane[4]) const
+	{
+		if (index < kClipPlanes && plane)
+			std::memcpy(plane, g_pDevice->clipPlanes[index], sizeof(float) * 4);
+	}
+
 	// ---- geometry ---------------------------------------------------------------------------
 
 	VertexDecl* Device::CreateVertexDecl(const VertexElement* elements, uint32_t count)

@@ -309,6 +309,7 @@ namespace gfx
 		void GetTransform(ETransform which, float m[16]) const;
 		// Plane (a, b, c, d): points with a x + b y + c z + d >= 0 are kept. Planes 0..5.
 		void SetClipPlane(uint32_t index, const float plane[4]);
+		void GetClipPlane(uint32_t index, float plane[4]) const;
 
 		// Geometry.
 		VertexDecl* CreateVertexDecl(const VertexElement* elements, uint32_t count);
