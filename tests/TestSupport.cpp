@@ -2,12 +2,52 @@
 #include "tests/TestSupport.h"
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+namespace
+{
+	// SDL unloads the GL and EGL drivers when its video subsystem quits; a leak report
+	// for memory those drivers keep then has no module name to suppress it by. Pinning
+	// the drivers in memory keeps their names in the report (see tests/lsan.supp).
+	[[maybe_unused]] const bool g_DriversPinned = [] {
+		for (const char* lib : {"libEGL.so.1", "libEGL_mesa.so.0", "libGLX_mesa.so.0", "libGL.so.1", "libGLdispatch.so.0",
+		                        "libglapi.so.0", "swrast_dri.so", "libopenal.so.1", "libdbus-1.so.3",
+		                        "libudev.so.1"})
+			dlopen(lib, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
+		return true;
+	}();
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define FLOEBRAWL_HAS_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FLOEBRAWL_HAS_LSAN 1
+#endif
+#endif
+#ifdef FLOEBRAWL_HAS_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace test
 {
+	ScopedLeakCheckOff::ScopedLeakCheckOff()
+	{
+#ifdef FLOEBRAWL_HAS_LSAN
+		__lsan_disable();
+#endif
+	}
+
+	ScopedLeakCheckOff::~ScopedLeakCheckOff()
+	{
+#ifdef FLOEBRAWL_HAS_LSAN
+		__lsan_enable();
+#endif
+	}
+
 	ScopedTempDir::ScopedTempDir()
 	{
 		m_Previous = std::filesystem::current_path();
