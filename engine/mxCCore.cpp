@@ -7,6 +7,7 @@
 #include "engine/mxCFileSystem.h"
 #include "engine/mxCLightManager.h"
 #include "engine/mxCShaderManager.h"
+#include "engine/mxCTextureManager.h"
 #include "engine/mxLog.h"
 #include "engine/mxSplash.h"
 #include "engine/mxStrCopy.h"
@@ -49,9 +50,9 @@ bool mxCCore::Init(uint32_t cameraSlots, uint32_t shaderSlots, uint32_t textureS
 	m_pFileSystem = new mxCFileSystem();
 	m_pCameraManager = new mxCCameraManager();
 	m_pShaderManager = new mxCShaderManager();
+	m_pTextureManager = new mxCTextureManager();
 	m_pLightManager = new mxCLightManager();
 
-	(void)textureSlots;
 	(void)worldSlots;
 	(void)modelSlots;
 	(void)animationSlots;
@@ -86,6 +87,12 @@ bool mxCCore::Init(uint32_t cameraSlots, uint32_t shaderSlots, uint32_t textureS
 		mxLogError("Failed to init mxCShaderManager\n");
 		return false;
 	}
+	if (!m_pTextureManager->Init(textureSlots))
+	{
+		mxLOGCONTEXT;
+		mxLogError("Failed to init mxCTextureManager\n");
+		return false;
+	}
 	if (!m_pLightManager->Init(lightSlots))
 	{
 		mxLOGCONTEXT;
@@ -108,6 +115,7 @@ bool mxCCore::Init(uint32_t cameraSlots, uint32_t shaderSlots, uint32_t textureS
 void mxCCore::Shutdown()
 {
 	ShutdownAndDelete(m_pLightManager);
+	ShutdownAndDelete(m_pTextureManager);
 	ShutdownAndDelete(m_pShaderManager);
 	ShutdownAndDelete(m_pCameraManager);
 	ShutdownAndDelete(m_pFileSystem);
