@@ -197,11 +197,12 @@ void CApplication::Update()
 	if (m_pCore->GetActive() == 0)
 		plat::SleepMilliseconds(50);
 
-	// C.2 - C.6 input, messages (scripted events first, so they travel the same path),
-	// timer, console.
-	m_pInput->Update();
+	// C.2 - C.6 input, messages, timer, console. Scripted events of this frame go in
+	// first: key events then travel the message pump like typed ones, and pad states are
+	// there when the input plugin polls the pads.
 	if (m_pScript)
 		m_pScript->InjectFrame(m_uFrame + 1);
+	m_pInput->Update();
 	m_pCore->PumpMessages();
 	m_pTimer->Update();
 	m_pConsole->Update();
