@@ -1,4 +1,5 @@
-// bench_quads.cpp -- frames per second of 2,000 textured screen quads drawn one by one through the quad manager at 800 x 600.
+// bench_quads.cpp -- frames per second of 2,000 textured screen quads drawn one by one through the quad manager at 800
+// x 600.
 #include "engine/mxCCore.h"
 #include "engine/mxCD3D.h"
 #include "engine/mxCTextureManager.h"
@@ -81,7 +82,8 @@ namespace
 			d->EndScene();
 			d->Present();
 		}
-		state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+		state.counters["fps"] =
+		    benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 		state.counters["quads/s"] =
 		    benchmark::Counter(static_cast<double>(state.iterations()) * count, benchmark::Counter::kIsRate);
 
@@ -95,6 +97,6 @@ namespace
 		SDL_QuitSubSystem(SDL_INIT_VIDEO);
 	}
 	BENCHMARK(TexturedQuads)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
-}
+} // namespace
 
 BENCHMARK_MAIN();

@@ -15,15 +15,15 @@ namespace
 {
 	struct SVertex
 	{
-		float    x, y, z;
+		float x, y, z;
 		uint32_t color;
-		float    u, v;
+		float u, v;
 	};
 
 	struct SLine
 	{
 		const char* p;
-		int         length;
+		int length;
 	};
 
 	gfx::Device* CurrentDevice()
@@ -100,7 +100,7 @@ namespace
 		}
 		return lines;
 	}
-}
+} // namespace
 
 bool mxCTextFont::Create(const char* face, int height, uint32_t weight, bool italic)
 {
@@ -221,7 +221,8 @@ int mxCTextFont::DrawText(const char* text, int count, mxSRect& rect, uint32_t f
 				continue;
 			if (clip)
 			{
-				const float cl = float(rect.left), ct = float(rect.top), cr = float(rect.right), cb = float(rect.bottom);
+				const float cl = float(rect.left), ct = float(rect.top), cr = float(rect.right),
+				            cb = float(rect.bottom);
 				if (x1 <= cl || x0 >= cr || y1 <= ct || y0 >= cb)
 					continue;
 				const float du = (u1 - u0) / (x1 - x0), dv = (v1 - v0) / (y1 - y0);
@@ -249,12 +250,14 @@ int mxCTextFont::DrawText(const char* text, int count, mxSRect& rect, uint32_t f
 	using gfx::ESamplerState;
 	using gfx::ETextureStageState;
 	// Everything the text pass changes is put back afterwards.
-	const ERenderState states[] = {ERenderState::AlphaBlendEnable, ERenderState::SrcBlend,  ERenderState::DestBlend,
-	                               ERenderState::BlendOp,          ERenderState::ZEnable,   ERenderState::ZWriteEnable,
-	                               ERenderState::CullMode,         ERenderState::AlphaTestEnable,
-	                               ERenderState::AlphaFunc,        ERenderState::AlphaRef,  ERenderState::FillMode};
-	const uint32_t values[] = {1, gfx::BlendSrcAlpha, gfx::BlendInvSrcAlpha, gfx::BlendOpAdd, 0, 0, gfx::CullNone, 1,
-	                           gfx::CmpGreater, 0, gfx::FillSolid};
+	const ERenderState states[] = {
+	    ERenderState::AlphaBlendEnable, ERenderState::SrcBlend,        ERenderState::DestBlend,
+	    ERenderState::BlendOp,          ERenderState::ZEnable,         ERenderState::ZWriteEnable,
+	    ERenderState::CullMode,         ERenderState::AlphaTestEnable, ERenderState::AlphaFunc,
+	    ERenderState::AlphaRef,         ERenderState::FillMode};
+	const uint32_t values[] = {
+	    1, gfx::BlendSrcAlpha, gfx::BlendInvSrcAlpha, gfx::BlendOpAdd, 0, 0, gfx::CullNone, 1, gfx::CmpGreater,
+	    0, gfx::FillSolid};
 	uint32_t saved[std::size(states)];
 	for (size_t i = 0; i < std::size(states); ++i)
 	{
@@ -271,7 +274,7 @@ int mxCTextFont::DrawText(const char* text, int count, mxSRect& rect, uint32_t f
 		savedSamplers[i] = d->GetSamplerState(0, samplers[i]);
 		d->SetSamplerState(0, samplers[i], samplerValues[i]);
 	}
-	const ETextureStageState stages[] = {ETextureStageState::ColorOp, ETextureStageState::ColorArg1,
+	const ETextureStageState stages[] = {ETextureStageState::ColorOp,   ETextureStageState::ColorArg1,
 	                                     ETextureStageState::ColorArg2, ETextureStageState::AlphaOp,
 	                                     ETextureStageState::AlphaArg1, ETextureStageState::AlphaArg2};
 	const uint32_t stageValues[] = {gfx::OpModulate, gfx::ArgTexture, gfx::ArgDiffuse,
@@ -292,8 +295,22 @@ int mxCTextFont::DrawText(const char* text, int count, mxSRect& rect, uint32_t f
 	// Render-target pixels into the clip space of the current viewport.
 	const gfx::Viewport vp = d->GetViewport();
 	const float vw = float(std::max(1u, vp.width)), vh = float(std::max(1u, vp.height));
-	const float pixels[16] = {2.0f / vw, 0, 0, 0, 0, -2.0f / vh, 0, 0, 0, 0, 1, 0,
-	                          -1.0f - 2.0f * float(vp.x) / vw, 1.0f + 2.0f * float(vp.y) / vh, 0, 1};
+	const float pixels[16] = {2.0f / vw,
+	                          0,
+	                          0,
+	                          0,
+	                          0,
+	                          -2.0f / vh,
+	                          0,
+	                          0,
+	                          0,
+	                          0,
+	                          1,
+	                          0,
+	                          -1.0f - 2.0f * float(vp.x) / vw,
+	                          1.0f + 2.0f * float(vp.y) / vh,
+	                          0,
+	                          1};
 	const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 	d->SetTransform(gfx::ETransform::World, identity);
 	d->SetTransform(gfx::ETransform::View, identity);

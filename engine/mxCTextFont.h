@@ -1,4 +1,5 @@
-// mxCTextFont.h -- one device font: a rasterised face in an atlas texture, laid out and drawn as Windows draws text into a rectangle.
+// mxCTextFont.h -- one device font: a rasterised face in an atlas texture, laid out and drawn as Windows draws text
+// into a rectangle.
 //
 // This is what the font manager's records and the console's view font hold. Text is ANSI
 // (Windows-1252), zero-terminated or counted; rectangles are render-target pixels.
@@ -10,7 +11,7 @@ namespace gfx
 {
 	struct Texture;
 	struct VertexDecl;
-}
+} // namespace gfx
 namespace plat
 {
 	class FontRasterizer;
@@ -43,7 +44,7 @@ public:
 	void OnLostDevice();
 	void OnResetDevice();
 
-	int  GetLineHeight() const;
+	int GetLineHeight() const;
 	bool IsCreated() const { return m_pRasterizer != nullptr; }
 	gfx::Texture* GetAtlas() const { return m_pAtlas; }
 	const plat::FontRasterizer* GetRasterizer() const { return m_pRasterizer; }
@@ -51,7 +52,7 @@ public:
 
 private:
 	plat::FontRasterizer* m_pRasterizer = nullptr;
-	gfx::Texture*         m_pAtlas = nullptr;
-	gfx::VertexDecl*      m_pDecl = nullptr;
-	const char*           m_pszError = "";
+	gfx::Texture* m_pAtlas = nullptr;
+	gfx::VertexDecl* m_pDecl = nullptr;
+	const char* m_pszError = "";
 };

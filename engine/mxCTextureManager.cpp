@@ -1,4 +1,5 @@
-// mxCTextureManager.cpp -- textures by name, found through the search paths, decoded and made on the device, falling back to the built-ins.
+// mxCTextureManager.cpp -- textures by name, found through the search paths, decoded and made on the device, falling
+// back to the built-ins.
 #include "engine/mxCTextureManager.h"
 
 #include "engine/mxCCore.h"
@@ -21,14 +22,14 @@
 namespace
 {
 	const mxSRegistryTexts kTextureTexts = {
-		"mxCTextureManager",
-		".\\mxCTextureManager.cpp",
-		" Creating texture: %s\n",
-		" Destroying texture: %s\n",
-		"Failed to destroy texture: %s\n",
-		"Found not destroyed texture: %s, reference count: %d\n",
-		nullptr,
-		nullptr,
+	    "mxCTextureManager",
+	    ".\\mxCTextureManager.cpp",
+	    " Creating texture: %s\n",
+	    " Destroying texture: %s\n",
+	    "Failed to destroy texture: %s\n",
+	    "Found not destroyed texture: %s, reference count: %d\n",
+	    nullptr,
+	    nullptr,
 	};
 
 	const char kBlackName[] = "mx_embedded_black";
@@ -56,24 +57,26 @@ namespace
 	constexpr std::array<uint8_t, 128 + 6 * 3 * 8> BlackCubeDds()
 	{
 		std::array<uint8_t, 128 + 6 * 3 * 8> d{};
-		auto put = [&d](size_t at, uint32_t v) {
+		auto put = [&d](size_t at, uint32_t v)
+		{
 			d[at] = uint8_t(v);
 			d[at + 1] = uint8_t(v >> 8);
 			d[at + 2] = uint8_t(v >> 16);
 			d[at + 3] = uint8_t(v >> 24);
 		};
-		put(0, 0x20534444);            // "DDS "
-		put(4, 124);                   // header size
-		put(8, 0x1 | 0x2 | 0x4 | 0x1000 | 0x20000 | 0x80000);  // caps, height, width, pixel format, mip count, linear size
-		put(12, 4);                    // height
-		put(16, 4);                    // width
-		put(20, 8);                    // linear size of the top level
-		put(28, 3);                    // mip levels
-		put(76, 32);                   // pixel format size
-		put(80, 0x4);                  // four-cc
-		put(84, 0x31545844);           // "DXT1"
-		put(108, 0x1000 | 0x8 | 0x400000);  // texture, complex, mip map
-		put(112, 0x200 | 0xFC00);      // cube map, all six faces
+		put(0, 0x20534444); // "DDS "
+		put(4, 124);        // header size
+		put(8,
+		    0x1 | 0x2 | 0x4 | 0x1000 | 0x20000 | 0x80000); // caps, height, width, pixel format, mip count, linear size
+		put(12, 4);                                        // height
+		put(16, 4);                                        // width
+		put(20, 8);                                        // linear size of the top level
+		put(28, 3);                                        // mip levels
+		put(76, 32);                                       // pixel format size
+		put(80, 0x4);                                      // four-cc
+		put(84, 0x31545844);                               // "DXT1"
+		put(108, 0x1000 | 0x8 | 0x400000);                 // texture, complex, mip map
+		put(112, 0x200 | 0xFC00);                          // cube map, all six faces
 		return d;
 	}
 
@@ -85,18 +88,18 @@ namespace
 
 	struct SBuiltin
 	{
-		const char*    pszName;
-		uint32_t       uType;
+		const char* pszName;
+		uint32_t uType;
 		const uint8_t* pData;
-		uint32_t       uSize;
+		uint32_t uSize;
 	};
 	// Creation order; Shutdown destroys them in the reverse.
 	const SBuiltin kBuiltins[5] = {
-		{kBlackName, mxCTextureManager::TYPE_2D, kBlackTga.data(), uint32_t(kBlackTga.size())},
-		{"mx_embedded_cubeblack", mxCTextureManager::TYPE_CUBE, kBlackCubeDds.data(), uint32_t(kBlackCubeDds.size())},
-		{"mx_embedded_darkgrey", mxCTextureManager::TYPE_2D, kDarkGreyTga.data(), uint32_t(kDarkGreyTga.size())},
-		{"mx_embedded_lightblue", mxCTextureManager::TYPE_2D, kLightBlueTga.data(), uint32_t(kLightBlueTga.size())},
-		{"mx_embedded_white", mxCTextureManager::TYPE_2D, kWhiteTga.data(), uint32_t(kWhiteTga.size())},
+	    {kBlackName, mxCTextureManager::TYPE_2D, kBlackTga.data(), uint32_t(kBlackTga.size())},
+	    {"mx_embedded_cubeblack", mxCTextureManager::TYPE_CUBE, kBlackCubeDds.data(), uint32_t(kBlackCubeDds.size())},
+	    {"mx_embedded_darkgrey", mxCTextureManager::TYPE_2D, kDarkGreyTga.data(), uint32_t(kDarkGreyTga.size())},
+	    {"mx_embedded_lightblue", mxCTextureManager::TYPE_2D, kLightBlueTga.data(), uint32_t(kLightBlueTga.size())},
+	    {"mx_embedded_white", mxCTextureManager::TYPE_2D, kWhiteTga.data(), uint32_t(kWhiteTga.size())},
 	};
 
 	const char* const kPatterns[4] = {"%s/%s.dds", "%s/%s.tga", "%s/%s.png", "%s/%s.bmp"};
@@ -118,10 +121,14 @@ namespace
 	{
 		switch (storage)
 		{
-		case mxCImage::EStorage::DXT1: return gfx::EFormat::DXT1;
-		case mxCImage::EStorage::DXT3: return gfx::EFormat::DXT3;
-		case mxCImage::EStorage::DXT5: return gfx::EFormat::DXT5;
-		default: return gfx::EFormat::A8R8G8B8;
+		case mxCImage::EStorage::DXT1:
+			return gfx::EFormat::DXT1;
+		case mxCImage::EStorage::DXT3:
+			return gfx::EFormat::DXT3;
+		case mxCImage::EStorage::DXT5:
+			return gfx::EFormat::DXT5;
+		default:
+			return gfx::EFormat::A8R8G8B8;
 		}
 	}
 
@@ -132,7 +139,7 @@ namespace
 			++levels;
 		return levels;
 	}
-}
+} // namespace
 
 bool mxCTextureManager::Init(uint32_t slotsPerBlock)
 {
@@ -225,9 +232,9 @@ mxCTexture* mxCTextureManager::Create(const char* name, uint32_t type, const voi
 		working[length - 4] = '\0';
 
 	bool notFound = false;
-	mxCTexture* texture = m_Registry.Create(working, ERegistryRepeat::AddReference, [&](mxCTexture& record) {
-		return Build(record, name, working, type, data, size, notFound);
-	});
+	mxCTexture* texture =
+	    m_Registry.Create(working, ERegistryRepeat::AddReference,
+	                      [&](mxCTexture& record) { return Build(record, name, working, type, data, size, notFound); });
 	if (texture)
 		return texture;
 	if (strncasecmp(working, kBuiltinPrefix, sizeof(kBuiltinPrefix) - 1) == 0)
@@ -269,7 +276,8 @@ bool mxCTextureManager::Build(mxCTexture& record, const char* name, const char* 
 		}
 	}
 
-	auto fail = [&](const char* reason) {
+	auto fail = [&](const char* reason)
+	{
 		mxLogContext(".\\mxCTextureManager.cpp", "mxCTextureManager::Create", __LINE__);
 		mxLogError("Failed to create texture: %s\n", name);
 		if (reason && *reason)
@@ -293,7 +301,7 @@ bool mxCTextureManager::Build(mxCTexture& record, const char* name, const char* 
 	if (type == TYPE_CUBE && image.GetFaceCount() != 6)
 		return fail("the file is not a cube map");
 	if (type == TYPE_VOLUME && image.GetStorage() != mxCImage::EStorage::BGRA8)
-		image.Decompress();  // the device keeps no compressed volumes
+		image.Decompress(); // the device keeps no compressed volumes
 
 	const gfx::Caps& caps = device->GetCaps();
 	image.Clamp(caps.maxTextureWidth, caps.maxTextureHeight);

@@ -1,4 +1,5 @@
-// mxCTextureManager.h -- the reference-counted registry of textures: search paths, file loading, the five built-ins as every fallback.
+// mxCTextureManager.h -- the reference-counted registry of textures: search paths, file loading, the five built-ins as
+// every fallback.
 #pragma once
 
 #include "engine/mxCRegistry.h"
@@ -27,7 +28,7 @@ public:
 	// printf-style list separated by ";" that replaces every search path; a trailing "/" of
 	// each is dropped. Past 32 paths the rest is refused with an error.
 	void SetPath(const char* format, ...) __attribute__((format(printf, 2, 3)));
-	uint32_t    GetPathCount() const { return m_uPathCount; }
+	uint32_t GetPathCount() const { return m_uPathCount; }
 	const char* GetPath(uint32_t index) const { return index < m_uPathCount ? m_aszPaths[index] : nullptr; }
 
 	// Textures made afterwards get a whole mip chain (and the anisotropic filter) or one level
@@ -41,7 +42,7 @@ public:
 	// caller destroys it like any other); an empty name too. The first call makes the
 	// built-ins; if one of them fails the core's quit flag is set.
 	mxCTexture* Create(const char* name, uint32_t type = TYPE_2D, const void* data = nullptr, uint32_t size = 0);
-	void        Destroy(mxCTexture*& texture);
+	void Destroy(mxCTexture*& texture);
 
 	uint32_t GetCount() const { return m_Registry.GetCount(); }
 	const mxCRegistry<mxCTexture>& GetRegistry() const { return m_Registry; }
@@ -51,11 +52,11 @@ private:
 	bool Build(mxCTexture& record, const char* name, const char* working, uint32_t type, const void* data,
 	           uint32_t size, bool& notFound);
 
-	char                    m_aszPaths[kMaxPaths][256];
+	char m_aszPaths[kMaxPaths][256];
 	mxCRegistry<mxCTexture> m_Registry;
 	// black, black cube, dark grey, light blue, white
-	mxCTexture*             m_apBuiltins[5];
-	uint8_t                 m_uPathCount = 0;
-	bool                    m_bMipmaps = false;
-	bool                    m_bBuiltinsCreated = false;
+	mxCTexture* m_apBuiltins[5];
+	uint8_t m_uPathCount = 0;
+	bool m_bMipmaps = false;
+	bool m_bBuiltinsCreated = false;
 };

@@ -17,14 +17,14 @@ namespace plat
 
 		// Windows-1252 codes 0x80-0x9F; the rest of the ANSI range is Latin-1.
 		const uint16_t kCp1252[32] = {
-			0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-			0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-			0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+		    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+		    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+		    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 		};
 
 		// Windows faces that are fixed-pitch: the match must be monospaced as well.
-		const char* const kFixedPitch[] = {"Fixedsys", "Terminal", "Courier", "Courier New", "Lucida Console",
-		                                   "Consolas", "System"};
+		const char* const kFixedPitch[] = {"Fixedsys",       "Terminal", "Courier", "Courier New",
+		                                   "Lucida Console", "Consolas", "System"};
 
 		uint32_t Unicode(unsigned code)
 		{
@@ -80,7 +80,7 @@ namespace plat
 			ascent = int((face->size->metrics.ascender + 63) >> 6);
 			descent = int((-face->size->metrics.descender + 63) >> 6);
 		}
-	}
+	} // namespace
 
 	const std::string& LastFontError()
 	{
@@ -133,7 +133,7 @@ namespace plat
 		struct SBitmap
 		{
 			std::vector<uint8_t> pixels;
-			uint32_t             w = 0, h = 0;
+			uint32_t w = 0, h = 0;
 		};
 		std::vector<SBitmap> bitmaps(256);
 		for (unsigned code = 32; code < 256; ++code)
@@ -195,7 +195,7 @@ namespace plat
 			const SBitmap& b = bitmaps[code];
 			if (size_t(g.y) + b.h > atlasHeight)
 			{
-				g.width = g.height = 0;  // beyond even the largest atlas: drawn empty
+				g.width = g.height = 0; // beyond even the largest atlas: drawn empty
 				continue;
 			}
 			for (uint32_t y = 0; y < b.h; ++y)
@@ -212,4 +212,4 @@ namespace plat
 	{
 		delete this;
 	}
-}
+} // namespace plat

@@ -1,4 +1,5 @@
-// FontRasterizer.h -- the whole text contract of the platform layer: a face name resolved to an installed font, its glyphs rendered into one atlas.
+// FontRasterizer.h -- the whole text contract of the platform layer: a face name resolved to an installed font, its
+// glyphs rendered into one atlas.
 //
 // fontconfig picks the closest installed font for a Windows face name ("Verdana",
 // "Fixedsys"; the fixed-pitch Windows faces ask for a monospaced font), FreeType renders
@@ -17,19 +18,19 @@ namespace plat
 {
 	struct SFontDesc
 	{
-		std::string face;        // Windows face name; empty picks the default sans-serif font
-		int         height = 0;  // < 0: character (em) height in pixels; > 0: cell height (ascent + descent); 0: 16
-		int         weight = 400;  // 100-900, 400 normal, 700 bold
-		bool        italic = false;
+		std::string face; // Windows face name; empty picks the default sans-serif font
+		int height = 0;   // < 0: character (em) height in pixels; > 0: cell height (ascent + descent); 0: 16
+		int weight = 400; // 100-900, 400 normal, 700 bold
+		bool italic = false;
 	};
 
 	// Where a glyph's picture is in the atlas and how it sits on the line.
 	struct SGlyph
 	{
-		uint16_t x, y, width, height;  // atlas rectangle
-		int16_t  left;                 // from the pen to the picture's left edge
-		int16_t  top;                  // from the baseline up to the picture's top edge
-		int16_t  advance;              // pen movement
+		uint16_t x, y, width, height; // atlas rectangle
+		int16_t left;                 // from the pen to the picture's left edge
+		int16_t top;                  // from the baseline up to the picture's top edge
+		int16_t advance;              // pen movement
 	};
 
 	class FontRasterizer
@@ -59,12 +60,12 @@ namespace plat
 		FontRasterizer() = default;
 		~FontRasterizer() = default;
 
-		std::string          m_File, m_Family;
-		SGlyph               m_aGlyphs[256] = {};
+		std::string m_File, m_Family;
+		SGlyph m_aGlyphs[256] = {};
 		std::vector<uint8_t> m_Atlas;
-		uint32_t             m_uAtlasWidth = 0, m_uAtlasHeight = 0;
-		int                  m_iAscent = 0, m_iDescent = 0, m_iAverage = 0;
+		uint32_t m_uAtlasWidth = 0, m_uAtlasHeight = 0;
+		int m_iAscent = 0, m_iDescent = 0, m_iAverage = 0;
 	};
 
 	const std::string& LastFontError();
-}
+} // namespace plat

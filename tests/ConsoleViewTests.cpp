@@ -1,4 +1,5 @@
-// ConsoleViewTests.cpp -- the console's drop-down view: drawn when open, sized by its slide, fed by window messages, kept across device loss.
+// ConsoleViewTests.cpp -- the console's drop-down view: drawn when open, sized by its slide, fed by window messages,
+// kept across device loss.
 #include "engine/mxCD3D.h"
 #include "engine/mxCTextFont.h"
 #include "engine/plugins/mxCPluginConsole.h"
@@ -28,7 +29,7 @@ namespace
 	}
 
 	constexpr uint32_t kBlue = 0xFF0000FF;
-}
+} // namespace
 
 class ConsoleViewTest : public screentest::ScreenTest
 {
@@ -63,7 +64,8 @@ protected:
 	// screen below. Inside the column the actual pixels are taken as they are.
 	gfxtest::Image ViewPicture(const gfxtest::Image& actual, uint32_t bottom) const
 	{
-		gfxtest::Image e = Expected(kBlue, {{0, 0, 320, bottom - 2, 0xFF000000}, {0, bottom - 2, 320, bottom, 0xFFFFFFFF}});
+		gfxtest::Image e =
+		    Expected(kBlue, {{0, 0, 320, bottom - 2, 0xFF000000}, {0, bottom - 2, 320, bottom, 0xFFFFFFFF}});
 		for (uint32_t y = 0; y + 3 < bottom; ++y)
 			for (uint32_t x = 4; x < 316; ++x)
 				std::memcpy(&e.rgba[(size_t(y) * 320 + x) * 4], &actual.rgba[(size_t(y) * 320 + x) * 4], 4);
@@ -114,7 +116,7 @@ TEST_F(ConsoleViewTest, OpenViewShowsBackgroundLinesInputAndBand)
 		}
 	EXPECT_GT(white, 200u);
 	EXPECT_GT(input, 5u);
-	EXPECT_GT(topRows, 0u);  // older lines reach the top edge
+	EXPECT_GT(topRows, 0u); // older lines reach the top edge
 
 	// Closing slides it up again and it draws nothing once it is up.
 	m_pConsole->SetOpen(false);
@@ -157,8 +159,22 @@ TEST_F(ConsoleViewTest, WindowMessagesOpenTheViewAndTypeIntoIt)
 	mxCPluginConsole::WindowProc(nullptr, repeat);
 	EXPECT_TRUE(m_pConsole->IsOpen());
 
-	const uint32_t typed[] = {'K', 'I', 'C', 'K', plat::VK_SHIFT, plat::VK_OEM_MINUS, 0, 'F', 'O', 'R', 'C', 'E',
-	                          plat::VK_SPACE, '4', plat::VK_OEM_PERIOD, '5'};
+	const uint32_t typed[] = {'K',
+	                          'I',
+	                          'C',
+	                          'K',
+	                          plat::VK_SHIFT,
+	                          plat::VK_OEM_MINUS,
+	                          0,
+	                          'F',
+	                          'O',
+	                          'R',
+	                          'C',
+	                          'E',
+	                          plat::VK_SPACE,
+	                          '4',
+	                          plat::VK_OEM_PERIOD,
+	                          '5'};
 	for (uint32_t k : typed)
 	{
 		if (k == 0)
@@ -167,7 +183,7 @@ TEST_F(ConsoleViewTest, WindowMessagesOpenTheViewAndTypeIntoIt)
 			mxCPluginConsole::WindowProc(nullptr, Key(k));
 	}
 	EXPECT_STREQ(m_pConsole->GetInputLine(), "kick_force 4.5");
-	EXPECT_EQ(g_Forwarded, 1 + 1);  // only the shift release went on
+	EXPECT_EQ(g_Forwarded, 1 + 1); // only the shift release went on
 	mxCPluginConsole::WindowProc(nullptr, Key(plat::VK_BACK));
 	mxCPluginConsole::WindowProc(nullptr, Key('6'));
 	mxCPluginConsole::WindowProc(nullptr, Key(plat::VK_RETURN));
@@ -222,7 +238,7 @@ TEST_F(ConsoleNoDeviceTest, WithoutADeviceTheFontWaitsAndTheCommandsWork)
 	EXPECT_EQ(console.GetViewFont(), nullptr);
 	EXPECT_NE(console.CreateCommand("x", "1", true, nullptr), nullptr);
 	console.SetOpen(true);
-	console.Render();  // nothing to draw on: nothing happens
+	console.Render(); // nothing to draw on: nothing happens
 	console.Shutdown();
 	EXPECT_FALSE(test::Exists("mxError.txt"));
 }

@@ -1,4 +1,5 @@
-// FontTests.cpp -- named fonts: points to pixels, references, face matching, measuring, and text drawn where and how it should be.
+// FontTests.cpp -- named fonts: points to pixels, references, face matching, measuring, and text drawn where and how it
+// should be.
 #include "engine/mxCCameraManager.h"
 #include "engine/mxCD3D.h"
 #include "engine/mxCTextFont.h"
@@ -16,7 +17,7 @@ namespace
 	struct SInk
 	{
 		uint32_t count = 0;
-		int      x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+		int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
 	};
 	SInk Ink(const gfxtest::Image& img, int threshold = 40)
 	{
@@ -36,7 +37,7 @@ namespace
 			}
 		return s;
 	}
-}
+} // namespace
 
 class FontTest : public screentest::ScreenTest
 {
@@ -90,7 +91,7 @@ TEST(FontPointsTest, PointsBecomePixelsAtNinetySixPerInch)
 	const struct
 	{
 		uint32_t points;
-		int      height;
+		int height;
 	} cases[] = {{14, -19}, {48, -64}, {10, -13}, {9, -12}, {12, -16}, {0, 0}};
 	for (const auto& c : cases)
 		EXPECT_EQ(mxCPluginFontManager::HeightForPoints(c.points), c.height) << c.points;
@@ -190,7 +191,7 @@ TEST_F(FontTest, FacesResolveToTheClosestInstalledFont)
 	EXPECT_EQ(r.GetGlyph('i').advance, r.GetGlyph('W').advance) << r.GetFamily();
 	// Every printable ANSI code has a place in the atlas.
 	EXPECT_GT(r.GetGlyph('A').width, 0);
-	EXPECT_GT(r.GetGlyph(0xE9).width, 0);  // é
+	EXPECT_GT(r.GetGlyph(0xE9).width, 0); // é
 	for (mxCFont* f : {regular, bold, fixed, unknown})
 		m_Fonts.Destroy(f);
 }
@@ -216,9 +217,9 @@ TEST_F(FontTest, ReferencesNamesAndShutdownReport)
 	m_Fonts.OnResetDevice();
 	m_Fonts.Shutdown();
 	const std::string log = ReadText("mxLog.txt");
-	for (const char* text : {"Initializing mxCPluginFontManager\n", " Creating font: loading2\n",
-	                         " Destroying font: loading2\n", "Shutting down mxCPluginFontManager\n",
-	                         " Destroying font: kept\n"})
+	for (const char* text :
+	     {"Initializing mxCPluginFontManager\n", " Creating font: loading2\n", " Destroying font: loading2\n",
+	      "Shutting down mxCPluginFontManager\n", " Destroying font: kept\n"})
 		EXPECT_NE(log.find(text), std::string::npos) << text;
 	const std::string errors = ReadText("mxError.txt");
 	EXPECT_NE(errors.find("mxCPluginFontManager::Create Line:"), std::string::npos) << errors;

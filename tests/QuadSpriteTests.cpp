@@ -1,4 +1,5 @@
-// QuadSpriteTests.cpp -- screen quads at exact pixels, colour and texture blending, uv cells, sprites in 3-D, the registries and device loss.
+// QuadSpriteTests.cpp -- screen quads at exact pixels, colour and texture blending, uv cells, sprites in 3-D, the
+// registries and device loss.
 #include "engine/mxCD3D.h"
 #include "engine/mxCTextureManager.h"
 #include "engine/plugins/mxCPluginQuadManager.h"
@@ -37,9 +38,9 @@ protected:
 		return t;
 	}
 
-	mxCPluginQuadManager   m_Quads;
+	mxCPluginQuadManager m_Quads;
 	mxCPluginSpriteManager m_Sprites;
-	mxCTextureManager*     m_pTextures = nullptr;
+	mxCTextureManager* m_pTextures = nullptr;
 };
 
 TEST_F(QuadSpriteTest, QuadCoversExactlyItsPixels)
@@ -70,9 +71,9 @@ TEST_F(QuadSpriteTest, ColourAlphaAndTextureAreModulatedAndBlended)
 	struct SCase
 	{
 		const char* what;
-		uint32_t    vertex;
-		uint32_t    texel;  // 0: no texture
-		uint32_t    expected;
+		uint32_t vertex;
+		uint32_t texel; // 0: no texture
+		uint32_t expected;
 	};
 	const SCase cases[] = {
 	    {"half-transparent red over blue", 0x80FF0000, 0, 0xFF80007F},
@@ -100,19 +101,20 @@ TEST_F(QuadSpriteTest, UvPicksACellOfTheTexture)
 	Open(64, 32);
 	// Four cells across: red, green, blue, white (two rows: one would be stretched to the
 	// smallest texture height and filtered).
-	const Pixels strip = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+	const Pixels strip = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF,
+	                      0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
 	mxCTexture* tex = Texture("strip", 4, 2, strip);
 	mxCQuad* q = m_Quads.Create("cell", 32, 16, 64, 32, 0xFFFFFFFF, tex);
 	struct SCase
 	{
-		float    u0, u1;
+		float u0, u1;
 		uint32_t left, right;
 	};
 	const SCase cases[] = {
 	    {0.0f, 1.0f, 0xFFFF0000, 0xFFFFFFFF},
 	    {0.5f, 1.0f, 0xFF0000FF, 0xFFFFFFFF},
 	    {0.25f, 0.5f, 0xFF00FF00, 0xFF00FF00},
-	    {1.0f, 0.0f, 0xFFFFFFFF, 0xFFFF0000},  // mirrored
+	    {1.0f, 0.0f, 0xFFFFFFFF, 0xFFFF0000}, // mirrored
 	};
 	for (const SCase& c : cases)
 	{
@@ -131,7 +133,7 @@ TEST_F(QuadSpriteTest, DrawLeavesTheStatesAsItFoundThemBeside)
 {
 	Open(32, 32);
 	gfx::Device* d = Device();
-	mxCTexture* tex = m_pTextures->Create("mx_embedded_white");  // anisotropic: mipmaps were on
+	mxCTexture* tex = m_pTextures->Create("mx_embedded_white"); // anisotropic: mipmaps were on
 	ASSERT_EQ(tex->GetFilter(), mxCTexture::kFilterAnisotropic);
 	mxCQuad* q = m_Quads.Create("states", 16, 16, 8, 8, 0xFFFFFFFF, tex);
 	q->Draw();
@@ -159,7 +161,7 @@ TEST_F(QuadSpriteTest, QuadsLeaveDepthAloneAndSpritesWriteIt)
 	mxCQuad* front = m_Quads.Create("front", 48, 48, 16, 16, 0xFF0000FF, nullptr);
 	s->Draw();
 	back->Draw();
-	front->Draw();  // over the green quad: the quad wrote no depth
+	front->Draw(); // over the green quad: the quad wrote no depth
 	gfxtest::Image img = ReadBack();
 	EXPECT_EQ(img.At(20, 20), 0xFFFF0000u);
 	EXPECT_EQ(img.At(5, 50), 0xFF00FF00u);
@@ -204,7 +206,7 @@ TEST_F(QuadSpriteTest, RegistryReturnsRepeatsReusesSlotsAndReportsMisuse)
 	EXPECT_EQ(m_Quads.Create("", 0, 0, 1, 1, 0, nullptr), nullptr);
 	m_Quads.Destroy(a);
 	EXPECT_EQ(a, nullptr);
-	m_Quads.Destroy(a);  // null: nothing
+	m_Quads.Destroy(a); // null: nothing
 	b = nullptr;
 
 	std::vector<mxCQuad*> quads;
@@ -234,9 +236,8 @@ TEST_F(QuadSpriteTest, RegistryReturnsRepeatsReusesSlotsAndReportsMisuse)
 
 	const std::string log = ReadText("mxLog.txt");
 	for (const char* text : {"Initializing mxCPluginQuadManager\n", "Initializing mxCPluginSpriteManager\n",
-	                         " Creating quad: hud_timer\n", " Destroying quad: hud_timer\n",
-	                         " Creating sprite: leak\n", "Shutting down mxCPluginSpriteManager\n",
-	                         "Shutting down mxCPluginQuadManager\n"})
+	                         " Creating quad: hud_timer\n", " Destroying quad: hud_timer\n", " Creating sprite: leak\n",
+	                         "Shutting down mxCPluginSpriteManager\n", "Shutting down mxCPluginQuadManager\n"})
 		EXPECT_NE(log.find(text), std::string::npos) << text;
 	EXPECT_EQ(log.find(" Creating quad: hud_timer\n", log.find(" Creating quad: hud_timer\n") + 1), std::string::npos);
 	const std::string errors = ReadText("mxError.txt");
@@ -254,7 +255,7 @@ TEST_F(QuadSpriteTest, LostAndResetDeviceKeepsTheQuads)
 	m_Quads.OnLostDevice();
 	m_Sprites.OnLostDevice();
 	EXPECT_EQ(m_Quads.GetVertexDecl(), nullptr);
-	q->Draw();  // nothing to draw with: nothing drawn
+	q->Draw(); // nothing to draw with: nothing drawn
 	EXPECT_EQ(ReadBack().At(32, 32), 0xFF000000u);
 	mxCD3D* d3d = m_Core.GetD3D();
 	d3d->OnLostDevice();

@@ -33,7 +33,7 @@ namespace screentest
 			Put32(d, 108, 0x1000);
 			return d;
 		}
-	}
+	} // namespace
 
 	Pixels Solid(uint32_t width, uint32_t height, uint32_t argb)
 	{
@@ -49,7 +49,7 @@ namespace screentest
 		t[14] = uint8_t(height);
 		t[15] = uint8_t(height >> 8);
 		t[16] = alpha ? 32 : 24;
-		t[17] = uint8_t(0x20 | (alpha ? 8 : 0));  // top row first
+		t[17] = uint8_t(0x20 | (alpha ? 8 : 0)); // top row first
 		for (uint32_t c : argb)
 		{
 			t.push_back(uint8_t(c));
@@ -163,8 +163,8 @@ namespace screentest
 	{
 		if (actual.width != expected.width || actual.height != expected.height)
 		{
-			ADD_FAILURE() << name << ": size " << actual.width << "x" << actual.height << " against "
-			              << expected.width << "x" << expected.height;
+			ADD_FAILURE() << name << ": size " << actual.width << "x" << actual.height << " against " << expected.width
+			              << "x" << expected.height;
 			return false;
 		}
 		std::vector<uint8_t> diff(actual.rgba.size(), 255);
@@ -192,4 +192,4 @@ namespace screentest
 		ADD_FAILURE() << name << ": " << bad << " pixels differ; pictures in " << dir.string();
 		return false;
 	}
-}
+} // namespace screentest

@@ -1,4 +1,5 @@
-// ScreenTestSupport.h -- an engine core with a real device in a screen-space pass, picture comparison and small texture files, for the 2-D tests.
+// ScreenTestSupport.h -- an engine core with a real device in a screen-space pass, picture comparison and small texture
+// files, for the 2-D tests.
 #pragma once
 
 #include "tests/EngineGraphicsTestSupport.h"
@@ -48,4 +49,4 @@ namespace screentest
 
 	// Red, green and blue channels of an A8R8G8B8 value, within tolerance of each other.
 	bool Near(uint32_t a, uint32_t b, int tolerance);
-}
+} // namespace screentest

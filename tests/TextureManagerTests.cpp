@@ -1,4 +1,5 @@
-// TextureManagerTests.cpp -- textures by name through the search paths, the built-ins as fallback, clamping, mipmaps, alpha and the texts.
+// TextureManagerTests.cpp -- textures by name through the search paths, the built-ins as fallback, clamping, mipmaps,
+// alpha and the texts.
 #include "engine/mxCD3D.h"
 #include "engine/mxCTextureManager.h"
 #include "tests/ScreenTestSupport.h"
@@ -43,10 +44,10 @@ namespace
 	struct STexInfo
 	{
 		gfx::ETextureType type;
-		gfx::EFormat      format;
-		uint32_t          width, height, depth, levels;
+		gfx::EFormat format;
+		uint32_t width, height, depth, levels;
 	};
-}
+} // namespace
 
 class TextureManagerTest : public screentest::ScreenTest
 {
@@ -83,14 +84,14 @@ protected:
 	}
 
 	mxCTextureManager* m_pTextures = nullptr;
-	gfx::VertexDecl*   m_pDecl = nullptr;
+	gfx::VertexDecl* m_pDecl = nullptr;
 };
 
 TEST_F(TextureManagerTest, FirstCreateMakesTheFiveBuiltinsInOrder)
 {
 	mxCTexture* white = m_pTextures->Create("mx_embedded_white");
 	ASSERT_NE(white, nullptr);
-	EXPECT_EQ(white->m_iRefCount, 2);  // the manager's own reference and ours
+	EXPECT_EQ(white->m_iRefCount, 2); // the manager's own reference and ours
 	EXPECT_EQ(m_pTextures->GetCount(), 5u);
 	const std::string log = ReadText("mxLog.txt");
 	EXPECT_NE(log.find(" Creating texture: mx_embedded_black\n Creating texture: mx_embedded_cubeblack\n"
@@ -102,7 +103,7 @@ TEST_F(TextureManagerTest, FirstCreateMakesTheFiveBuiltinsInOrder)
 	struct SCase
 	{
 		const char* name;
-		uint32_t    colour;
+		uint32_t colour;
 	};
 	const SCase cases[] = {
 	    {"mx_embedded_black", 0xFF000000},
@@ -137,21 +138,28 @@ TEST_F(TextureManagerTest, SearchGoesPathByPathThenExtensionByExtension)
 	{
 		const char* path;
 		const char* kind;
-		uint32_t    colour;
+		uint32_t colour;
 	};
 	struct SCase
 	{
-		const char*              what;
-		std::vector<SFile>       files;
-		uint32_t                 expected;
+		const char* what;
+		std::vector<SFile> files;
+		uint32_t expected;
 	};
 	const SCase cases[] = {
-	    {"dds before tga", {{"textures/hud/timer.tga", "tga", 0xFFFF0000}, {"textures/hud/timer.dds", "dds", 0xFF00FF00}}, 0xFF00FF00},
-	    {"tga before png", {{"textures/hud/timer.png", "png", 0xFF0000FF}, {"textures/hud/timer.tga", "tga", 0xFFFF0000}}, 0xFFFF0000},
-	    {"png before bmp", {{"textures/hud/timer.bmp", "bmp", 0xFFFFFF00}, {"textures/hud/timer.png", "png", 0xFF0000FF}}, 0xFF0000FF},
+	    {"dds before tga",
+	     {{"textures/hud/timer.tga", "tga", 0xFFFF0000}, {"textures/hud/timer.dds", "dds", 0xFF00FF00}},
+	     0xFF00FF00},
+	    {"tga before png",
+	     {{"textures/hud/timer.png", "png", 0xFF0000FF}, {"textures/hud/timer.tga", "tga", 0xFFFF0000}},
+	     0xFFFF0000},
+	    {"png before bmp",
+	     {{"textures/hud/timer.bmp", "bmp", 0xFFFFFF00}, {"textures/hud/timer.png", "png", 0xFF0000FF}},
+	     0xFF0000FF},
 	    {"bmp alone", {{"textures/hud/timer.bmp", "bmp", 0xFFFFFF00}}, 0xFFFFFF00},
 	    {"first path wins over a better extension",
-	     {{"models/textures/hud/timer.dds", "dds", 0xFF00FF00}, {"textures/hud/timer.bmp", "bmp", 0xFFFF00FF}}, 0xFFFF00FF},
+	     {{"models/textures/hud/timer.dds", "dds", 0xFF00FF00}, {"textures/hud/timer.bmp", "bmp", 0xFFFF00FF}},
+	     0xFFFF00FF},
 	    {"third path", {{"worlds/textures/hud/timer.png", "png", 0xFF00FFFF}}, 0xFF00FFFF},
 	};
 	for (const SCase& c : cases)
@@ -180,7 +188,7 @@ TEST_F(TextureManagerTest, SearchGoesPathByPathThenExtensionByExtension)
 
 TEST_F(TextureManagerTest, MissingOrBrokenTexturesBecomeTheBlackBuiltin)
 {
-	mxCTexture* black = m_pTextures->Create("");  // also makes the built-ins
+	mxCTexture* black = m_pTextures->Create(""); // also makes the built-ins
 	ASSERT_NE(black, nullptr);
 	EXPECT_STREQ(black->GetName(), "mx_embedded_black");
 	EXPECT_EQ(black->m_iRefCount, 2);
@@ -230,7 +238,7 @@ TEST_F(TextureManagerTest, SizesAreClampedBetweenTwoAndTheDeviceMaximum)
 		STexInfo i = Info(t);
 		EXPECT_EQ(i.width, c.ew) << name;
 		EXPECT_EQ(i.height, c.eh) << name;
-		EXPECT_EQ(t->GetInfo().uWidth, c.w) << name;  // what the file said
+		EXPECT_EQ(t->GetInfo().uWidth, c.w) << name; // what the file said
 		EXPECT_TRUE(screentest::Near(DrawnColour(t), 0xFF00FF00, 2)) << name;
 		m_pTextures->Destroy(t);
 	}
@@ -273,9 +281,9 @@ TEST_F(TextureManagerTest, AlphaComesFromThirtyTwoBitAndDxt5SourcesOnly)
 	const Pixels px = Solid(4, 4, 0x80FF0000);
 	struct SCase
 	{
-		const char*          name;
+		const char* name;
 		std::vector<uint8_t> file;
-		bool                 alpha;
+		bool alpha;
 	};
 	const std::vector<uint8_t> dxt5Block = {0xFF, 0x00, 0, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};
 	const SCase cases[] = {

@@ -14,8 +14,7 @@ int32_t mxCFont::Draw(const char* text, float x, float y, float width, float hei
 		return 0;
 	mxSRect rect{int32_t(x), int32_t(y), int32_t(x + width), int32_t(y + height)};
 	mxCCore* core = mxCCore::GetInstance();
-	const mxCCamera* camera =
-	    core && core->GetCameraManager() ? core->GetCameraManager()->GetCurrentCamera() : nullptr;
+	const mxCCamera* camera = core && core->GetCameraManager() ? core->GetCameraManager()->GetCurrentCamera() : nullptr;
 	if (camera)
 	{
 		rect.left += int32_t(camera->m_Viewport.x);
@@ -23,8 +22,8 @@ int32_t mxCFont::Draw(const char* text, float x, float y, float width, float hei
 		rect.top += int32_t(camera->m_Viewport.y);
 		rect.bottom += int32_t(camera->m_Viewport.y);
 	}
-	const uint32_t format = wrap ? mxCTextFont::kWordBreak | mxCTextFont::kExpandTabs
-	                             : mxCTextFont::kNoClip | mxCTextFont::kExpandTabs;
+	const uint32_t format =
+	    wrap ? mxCTextFont::kWordBreak | mxCTextFont::kExpandTabs : mxCTextFont::kNoClip | mxCTextFont::kExpandTabs;
 	return m_pFont->DrawText(text, -1, rect, format, color);
 }
 

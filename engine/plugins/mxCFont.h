@@ -19,9 +19,9 @@ public:
 	const char* GetName() const { return m_szName; }
 	const char* GetFaceName() const { return m_szFaceName; }
 
-	mxCTextFont* m_pFont;  // owned
-	char         m_szName[256];
-	char         m_szFaceName[256];
-	int32_t      m_iSpaceWidth;
-	int          m_iRefCount;
+	mxCTextFont* m_pFont; // owned
+	char m_szName[256];
+	char m_szFaceName[256];
+	int32_t m_iSpaceWidth;
+	int m_iRefCount;
 };

@@ -1,4 +1,5 @@
-// mxCPluginFontManager.cpp -- font records by name: creation on the device, space width, references, device loss and shutdown report.
+// mxCPluginFontManager.cpp -- font records by name: creation on the device, space width, references, device loss and
+// shutdown report.
 #include "engine/plugins/mxCPluginFontManager.h"
 
 #include "engine/mxCTextFont.h"
@@ -10,14 +11,14 @@ namespace
 	mxCPluginFontManager* g_pFontManager = nullptr;
 
 	const mxSRegistryTexts kFontTexts = {
-		"mxCPluginFontManager",
-		".\\mxCPluginFontManager.cpp",
-		" Creating font: %s\n",
-		" Destroying font: %s\n",
-		"Failed to destroy font: %s\n",
-		"Found not destroyed font: %s, reference count %d\n",
-		"Failed to create font, no name specified\n",
-		nullptr,
+	    "mxCPluginFontManager",
+	    ".\\mxCPluginFontManager.cpp",
+	    " Creating font: %s\n",
+	    " Destroying font: %s\n",
+	    "Failed to destroy font: %s\n",
+	    "Found not destroyed font: %s, reference count %d\n",
+	    "Failed to create font, no name specified\n",
+	    nullptr,
 	};
 
 	void ReleaseFont(mxCFont& f)
@@ -29,7 +30,7 @@ namespace
 		}
 		f.m_pFont = nullptr;
 	}
-}
+} // namespace
 
 mxCPluginFontManager* mxCPluginFontManager::GetInstance()
 {
@@ -66,19 +67,21 @@ mxCFont* mxCPluginFontManager::Create(const char* name, const char* faceName, ui
 {
 	if (!m_Registry.IsInitialized())
 		return nullptr;
-	return m_Registry.Create(name, ERegistryRepeat::AddReference, [&](mxCFont& f) {
-		auto* font = new mxCTextFont();
-		if (!font->Create(faceName, HeightForPoints(points), weight, false))
-		{
-			delete font;
-			return false;
-		}
-		f.m_pFont = font;
-		mxStrCopy(f.m_szFaceName, faceName ? faceName : "");
-		f.m_iSpaceWidth = 0;
-		f.m_iSpaceWidth = f.GetTextWidth(" A") - f.GetTextWidth("A");
-		return true;
-	});
+	return m_Registry.Create(name, ERegistryRepeat::AddReference,
+	                         [&](mxCFont& f)
+	                         {
+		                         auto* font = new mxCTextFont();
+		                         if (!font->Create(faceName, HeightForPoints(points), weight, false))
+		                         {
+			                         delete font;
+			                         return false;
+		                         }
+		                         f.m_pFont = font;
+		                         mxStrCopy(f.m_szFaceName, faceName ? faceName : "");
+		                         f.m_iSpaceWidth = 0;
+		                         f.m_iSpaceWidth = f.GetTextWidth(" A") - f.GetTextWidth("A");
+		                         return true;
+	                         });
 }
 
 void mxCPluginFontManager::Destroy(mxCFont*& font)
@@ -93,16 +96,20 @@ void mxCPluginFontManager::Destroy(mxCFont*& font)
 
 void mxCPluginFontManager::OnLostDevice()
 {
-	m_Registry.ForEach([](mxCFont& f) {
-		if (f.m_pFont)
-			f.m_pFont->OnLostDevice();
-	});
+	m_Registry.ForEach(
+	    [](mxCFont& f)
+	    {
+		    if (f.m_pFont)
+			    f.m_pFont->OnLostDevice();
+	    });
 }
 
 void mxCPluginFontManager::OnResetDevice()
 {
-	m_Registry.ForEach([](mxCFont& f) {
-		if (f.m_pFont)
-			f.m_pFont->OnResetDevice();
-	});
+	m_Registry.ForEach(
+	    [](mxCFont& f)
+	    {
+		    if (f.m_pFont)
+			    f.m_pFont->OnResetDevice();
+	    });
 }

@@ -1,4 +1,5 @@
-// mxCPluginFontManager.h -- the reference-counted registry of named fonts made from a face name, a size in points and a weight.
+// mxCPluginFontManager.h -- the reference-counted registry of named fonts made from a face name, a size in points and a
+// weight.
 #pragma once
 
 #include "engine/mxCRegistry.h"

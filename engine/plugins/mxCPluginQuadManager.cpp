@@ -11,14 +11,14 @@ namespace
 	mxCPluginQuadManager* g_pQuadManager = nullptr;
 
 	const mxSRegistryTexts kQuadTexts = {
-		"mxCPluginQuadManager",
-		".\\mxCPluginQuadManager.cpp",
-		" Creating quad: %s\n",
-		" Destroying quad: %s\n",
-		"Failed to destroy quad: %s\n",
-		"Found not destroyed quad: %s\n",
-		"Failed to create quad, no name specified\n",
-		nullptr,
+	    "mxCPluginQuadManager",
+	    ".\\mxCPluginQuadManager.cpp",
+	    " Creating quad: %s\n",
+	    " Destroying quad: %s\n",
+	    "Failed to destroy quad: %s\n",
+	    "Found not destroyed quad: %s\n",
+	    "Failed to create quad, no name specified\n",
+	    nullptr,
 	};
 
 	gfx::Device* CurrentDevice()
@@ -32,7 +32,7 @@ namespace
 		q.m_Transform.Reset();
 		q.m_pTexture = nullptr;
 	}
-}
+} // namespace
 
 mxCPluginQuadManager* mxCPluginQuadManager::GetInstance()
 {
@@ -64,12 +64,14 @@ mxCQuad* mxCPluginQuadManager::Create(const char* name, float x, float y, float 
 {
 	if (!m_Registry.IsInitialized())
 		return nullptr;
-	return m_Registry.Create(name, ERegistryRepeat::ReturnLoaded, [&](mxCQuad& q) {
-		q.m_Transform.Reset();
-		q.SetPosition(x, y);
-		mxInitQuadRecord(q, width, height, color, texture);
-		return true;
-	});
+	return m_Registry.Create(name, ERegistryRepeat::ReturnLoaded,
+	                         [&](mxCQuad& q)
+	                         {
+		                         q.m_Transform.Reset();
+		                         q.SetPosition(x, y);
+		                         mxInitQuadRecord(q, width, height, color, texture);
+		                         return true;
+	                         });
 }
 
 void mxCPluginQuadManager::Destroy(mxCQuad*& quad)

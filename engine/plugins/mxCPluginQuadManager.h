@@ -1,4 +1,5 @@
-// mxCPluginQuadManager.h -- the named screen-space quads of the 2-D layer (heads-up display, menus, loading screen, fader).
+// mxCPluginQuadManager.h -- the named screen-space quads of the 2-D layer (heads-up display, menus, loading screen,
+// fader).
 #pragma once
 
 #include "engine/mxCRegistry.h"
@@ -23,9 +24,8 @@ public:
 	void Shutdown();
 
 	// A name already created returns that quad unchanged. texture may be null.
-	mxCQuad* Create(const char* name, float x, float y, float width, float height, uint32_t color,
-	                mxCTexture* texture);
-	void     Destroy(mxCQuad*& quad);
+	mxCQuad* Create(const char* name, float x, float y, float width, float height, uint32_t color, mxCTexture* texture);
+	void Destroy(mxCQuad*& quad);
 
 	void OnLostDevice();
 	void OnResetDevice();
@@ -35,6 +35,6 @@ public:
 	const mxCRegistry<mxCQuad>& GetRegistry() const { return m_Registry; }
 
 private:
-	gfx::VertexDecl*     m_pDecl = nullptr;
+	gfx::VertexDecl* m_pDecl = nullptr;
 	mxCRegistry<mxCQuad> m_Registry;
 };

@@ -11,14 +11,14 @@ namespace
 	mxCPluginSpriteManager* g_pSpriteManager = nullptr;
 
 	const mxSRegistryTexts kSpriteTexts = {
-		"mxCPluginSpriteManager",
-		".\\mxCPluginSpriteManager.cpp",
-		" Creating sprite: %s\n",
-		" Destroying sprite: %s\n",
-		"Failed to destroy sprite: %s\n",
-		"Found not destroyed sprite: %s\n",
-		"Failed to create sprite, no name specified\n",
-		nullptr,
+	    "mxCPluginSpriteManager",
+	    ".\\mxCPluginSpriteManager.cpp",
+	    " Creating sprite: %s\n",
+	    " Destroying sprite: %s\n",
+	    "Failed to destroy sprite: %s\n",
+	    "Found not destroyed sprite: %s\n",
+	    "Failed to create sprite, no name specified\n",
+	    nullptr,
 	};
 
 	gfx::Device* CurrentDevice()
@@ -32,7 +32,7 @@ namespace
 		q.m_Transform.Reset();
 		q.m_pTexture = nullptr;
 	}
-}
+} // namespace
 
 mxCPluginSpriteManager* mxCPluginSpriteManager::GetInstance()
 {
@@ -59,17 +59,19 @@ void mxCPluginSpriteManager::Shutdown()
 	*this = mxCPluginSpriteManager();
 }
 
-mxCSprite* mxCPluginSpriteManager::Create(const char* name, float x, float y, float z, float width, float height, uint32_t color,
-                                      mxCTexture* texture)
+mxCSprite* mxCPluginSpriteManager::Create(const char* name, float x, float y, float z, float width, float height,
+                                          uint32_t color, mxCTexture* texture)
 {
 	if (!m_Registry.IsInitialized())
 		return nullptr;
-	return m_Registry.Create(name, ERegistryRepeat::ReturnLoaded, [&](mxCSprite& q) {
-		q.m_Transform.Reset();
-		q.SetPosition(x, y, z);
-		mxInitQuadRecord(q, width, height, color, texture);
-		return true;
-	});
+	return m_Registry.Create(name, ERegistryRepeat::ReturnLoaded,
+	                         [&](mxCSprite& q)
+	                         {
+		                         q.m_Transform.Reset();
+		                         q.SetPosition(x, y, z);
+		                         mxInitQuadRecord(q, width, height, color, texture);
+		                         return true;
+	                         });
 }
 
 void mxCPluginSpriteManager::Destroy(mxCSprite*& sprite)

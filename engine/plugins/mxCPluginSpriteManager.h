@@ -24,8 +24,8 @@ public:
 
 	// A name already created returns that sprite unchanged. texture may be null.
 	mxCSprite* Create(const char* name, float x, float y, float z, float width, float height, uint32_t color,
-	                mxCTexture* texture);
-	void     Destroy(mxCSprite*& sprite);
+	                  mxCTexture* texture);
+	void Destroy(mxCSprite*& sprite);
 
 	void OnLostDevice();
 	void OnResetDevice();
@@ -35,6 +35,6 @@ public:
 	const mxCRegistry<mxCSprite>& GetRegistry() const { return m_Registry; }
 
 private:
-	gfx::VertexDecl*     m_pDecl = nullptr;
+	gfx::VertexDecl* m_pDecl = nullptr;
 	mxCRegistry<mxCSprite> m_Registry;
 };

@@ -22,8 +22,8 @@ public:
 
 	const char* GetName() const { return m_szName; }
 
-	mxCTexture*   m_pTexture;  // not owned; null draws the vertex colour alone
+	mxCTexture* m_pTexture; // not owned; null draws the vertex colour alone
 	mxSQuadVertex m_aVertices[4];
-	char          m_szName[256];
-	mxCTransform  m_Transform;  // its translation is the centre
+	char m_szName[256];
+	mxCTransform m_Transform; // its translation is the centre
 };

@@ -1,4 +1,5 @@
-// mxCSprite.h -- one sprite of the sprite manager: the quad's rectangle placed by a 3-D transform and drawn with the scene's depth.
+// mxCSprite.h -- one sprite of the sprite manager: the quad's rectangle placed by a 3-D transform and drawn with the
+// scene's depth.
 #pragma once
 
 #include "engine/mxCTransform.h"
@@ -22,8 +23,8 @@ public:
 
 	const char* GetName() const { return m_szName; }
 
-	mxCTexture*   m_pTexture;
+	mxCTexture* m_pTexture;
 	mxSQuadVertex m_aVertices[4];
-	char          m_szName[256];
-	mxCTransform  m_Transform;
+	char m_szName[256];
+	mxCTransform m_Transform;
 };

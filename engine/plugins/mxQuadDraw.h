@@ -14,8 +14,8 @@ namespace gfx
 // Screen space: shifted by half a pixel so texel centres meet pixel centres, depth writes off
 // while drawing, maximum anisotropy 1. World space (sprites): no shift, depth writes as they
 // are, the core's anisotropy. Without a device nothing happens.
-void mxDrawQuad(mxSQuadVertex (&vertices)[4], const mxCMatrix& world, const mxCTexture* texture,
-                gfx::VertexDecl* decl, bool screenSpace);
+void mxDrawQuad(mxSQuadVertex (&vertices)[4], const mxCMatrix& world, const mxCTexture* texture, gfx::VertexDecl* decl,
+                bool screenSpace);
 
 // Sets the position, size, colour, uv and texture of a fresh record.
 template <class TRecord>

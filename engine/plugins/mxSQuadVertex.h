@@ -7,9 +7,9 @@
 // device's screen vertex.
 struct mxSQuadVertex
 {
-	float    x, y, z;
+	float x, y, z;
 	uint32_t uColor;
-	float    u, v;
+	float u, v;
 };
 static_assert(sizeof(mxSQuadVertex) == 24, "quad vertices are 24 bytes");
 
@@ -50,4 +50,4 @@ namespace mxQuadCorners
 			c.y += d;
 		}
 	}
-}
+} // namespace mxQuadCorners

@@ -123,6 +123,6 @@ namespace
 	const seeds::STarget kTargets[] = {
 	    {"fuzz_image", ImageSeeds},
 	};
-}
+} // namespace
 
 const seeds::STargetGroup seeds::g_ImageTargets = {kTargets, sizeof(kTargets) / sizeof(kTargets[0])};
