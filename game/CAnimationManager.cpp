@@ -13,6 +13,8 @@ namespace
 {
 	mxCAnimationManager* EngineAnimations()
 	{
+		if (CAnimationManager::GetEngineOverride())
+			return CAnimationManager::GetEngineOverride();
 		mxCCore* core = mxCCore::GetInstance();
 		return core ? core->GetAnimationManager() : nullptr;
 	}

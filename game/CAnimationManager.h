@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+class mxCAnimationManager;
 class mxCAnimation;
 
 class CAnimationManager
@@ -28,6 +29,12 @@ public:
 
 	const SSlot& GetSlot(uint32_t index) const { return m_aSlots[index < kSlotCount ? index : 0]; }
 
+	// The engine registry the table works through; the core's when none is set (tests and
+	// tools that run without the core's registries give their own).
+	static void SetEngine(mxCAnimationManager* engine) { s_pEngine = engine; }
+	static mxCAnimationManager* GetEngineOverride() { return s_pEngine; }
+
 private:
+	static inline mxCAnimationManager* s_pEngine = nullptr;
 	SSlot m_aSlots[kSlotCount] = {};
 };

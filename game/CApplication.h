@@ -141,6 +141,9 @@ public:
 	int32_t                 GetHeight() const { return m_iHeight; }
 
 private:
+	// Tests build a partial application (only the systems a case needs) through this.
+	friend struct CApplicationTestAccess;
+
 	void ResetMembers();
 	void WriteScreenshots();
 

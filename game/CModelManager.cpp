@@ -17,6 +17,8 @@ namespace
 {
 	mxCModelManager* EngineModels()
 	{
+		if (CModelManager::GetEngineOverride())
+			return CModelManager::GetEngineOverride();
 		mxCCore* core = mxCCore::GetInstance();
 		return core ? core->GetModelManager() : nullptr;
 	}

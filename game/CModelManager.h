@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class mxCModelManager;
 class mxCModel;
 
 class CModelManager
@@ -35,6 +36,12 @@ public:
 
 	uint32_t GetModelCount() const;
 
+	// The engine registry the table works through; the core's when none is set (tests and
+	// tools that run without the core's registries give their own).
+	static void SetEngine(mxCModelManager* engine) { s_pEngine = engine; }
+	static mxCModelManager* GetEngineOverride() { return s_pEngine; }
+
 private:
+	static inline mxCModelManager* s_pEngine = nullptr;
 	SSlot m_aSlots[kSlotCount] = {};
 };

@@ -8,6 +8,8 @@
 #include "engine/mxCModel.h"
 #include "engine/mxLog.h"
 #include "engine/plugins/mxCPluginInput.h"
+#include "engine/plugins/mxCPluginSpriteManager.h"
+#include "engine/plugins/mxCSprite.h"
 #include "game/CApplication.h"
 #include "game/CEgg.h"
 #include "game/CEggManager.h"
@@ -24,6 +26,7 @@
 #include "engine/mxCLight.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 using gameplay::Variable;
@@ -104,10 +107,20 @@ bool CPlayer::Create(int32_t playerNumber, CPlayerDefinition* definition)
 
 	m_uMarkerColor = gameplay::PlayerColor(playerNumber);
 	m_vMarkerSize.Set(1.0f, 1.0f);
-	m_Marker = mxCTransform();
-	m_Marker.m_Local.RotationX(90.0f, mxECombine::PostMultiply);
-	m_Marker.m_Local.m[3][1] = 0.01f - static_cast<float>(playerNumber) * 0.001f;
-	m_Marker.UpdateWorld(true);
+	if (mxCPluginSpriteManager* sprites = g_pApplication ? g_pApplication->GetSprites() : nullptr)
+	{
+		CPlayerDefManager* defs = g_pApplication->GetPlayerDefinitions();
+		const std::string name = "marker_" + std::to_string(playerNumber);
+		m_pMarker = sprites->Create(name.c_str(), 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, m_uMarkerColor,
+		                            defs ? defs->GetPlayerMarkerTexture() : nullptr);
+	}
+	if (m_pMarker)
+	{
+		// Flat on the ice, each player's marker at a height of its own so they never flicker.
+		m_pMarker->m_Transform.m_Local.RotationX(90.0f, mxECombine::PostMultiply);
+		m_pMarker->m_Transform.m_Local.m[3][1] = 0.01f - static_cast<float>(playerNumber) * 0.001f;
+		m_pMarker->m_Transform.UpdateWorld(true);
+	}
 
 	m_vPosition.Set(0.0f);
 	m_vVelocity.Set(0.0f);
@@ -139,7 +152,10 @@ void CPlayer::Destroy()
 	m_Current.Shutdown();
 	m_Next.Shutdown();
 	m_Blended.Shutdown();
-	m_Marker.Reset();
+	if (m_pMarker)
+		if (mxCPluginSpriteManager* sprites = g_pApplication ? g_pApplication->GetSprites() : nullptr)
+			sprites->Destroy(m_pMarker);
+	m_pMarker = nullptr;
 	std::vector<CPlayer*>& table = CallbackTable();
 	if (m_uCallbackId && m_uCallbackId <= table.size() && table[m_uCallbackId - 1] == this)
 		table[m_uCallbackId - 1] = nullptr;
@@ -417,9 +433,12 @@ void CPlayer::UpdateMarker()
 {
 	const float size = 1.4f / (m_vPosition.y * 0.5f + 1.0f);
 	m_vMarkerSize.Set(size, size);
-	m_Marker.m_Local.m[3][0] = m_vPosition.x;
-	m_Marker.m_Local.m[3][2] = m_vPosition.z;
-	m_Marker.UpdateWorld(true);
+	if (!m_pMarker)
+		return;
+	m_pMarker->SetSize(size, size);
+	m_pMarker->m_Transform.m_Local.m[3][0] = m_vPosition.x;
+	m_pMarker->m_Transform.m_Local.m[3][2] = m_vPosition.z;
+	m_pMarker->m_Transform.UpdateWorld(true);
 }
 
 void CPlayer::FallIntoWater()
@@ -467,6 +486,8 @@ void CPlayer::Respawn()
 	}
 	PlaceModel();
 	m_vMarkerSize.Set(0.0f, 0.0f);
+	if (m_pMarker)
+		m_pMarker->SetSize(0.0f, 0.0f);
 	SetAlpha(255);
 }
 
@@ -580,6 +601,8 @@ void CPlayer::Render()
 		ambient->m_uColor = remembered;
 	if (m_pCarriedEgg)
 		lights->ForEachLight([&](mxCLight*) { m_pCarriedEgg->Render(true); });
+	if (m_pMarker && IsMarkerShown())
+		m_pMarker->Draw();
 }
 
 // --- kicks, eggs and nests ------------------------------------------------------------------

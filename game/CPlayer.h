@@ -15,6 +15,7 @@ class CNest;
 class CPlayerDefinition;
 class mxCAnimation;
 class mxCModel;
+class mxCSprite;
 
 class CPlayer
 {
@@ -113,7 +114,7 @@ public:
 	uint32_t          GetCurrentAnimation() const { return SlotOf(m_Current.GetAnimation()); }
 	uint32_t          GetNextAnimation() const { return SlotOf(m_Next.GetAnimation()); }
 	const mxCVector2& GetMarkerSize() const { return m_vMarkerSize; }
-	const mxCTransform& GetMarkerTransform() const { return m_Marker; }
+	mxCSprite*        GetMarker() const { return m_pMarker; }
 	bool              IsMarkerShown() const { return !m_bFalling && !IsSinking(); }
 
 	// Scripted input for tests and replays: when set, these flags and this direction
@@ -168,7 +169,7 @@ private:
 	bool               m_bKicking = false;
 	bool               m_bKickStarted = false;
 	// The ground marker: a flat sprite under the feet, smaller the higher the player is.
-	mxCTransform       m_Marker;
+	mxCSprite*         m_pMarker = nullptr;
 	mxCVector2         m_vMarkerSize = mxCVector2(1.0f, 1.0f);
 	uint32_t           m_uMarkerColor = 0;
 	mxCInterpolator    m_Current;

@@ -18,6 +18,8 @@ namespace
 {
 	mxCWorldManager* EngineWorlds()
 	{
+		if (CWorldManager::GetEngineOverride())
+			return CWorldManager::GetEngineOverride();
 		mxCCore* core = mxCCore::GetInstance();
 		return core ? core->GetWorldManager() : nullptr;
 	}

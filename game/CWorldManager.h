@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class mxCWorldManager;
 class mxCWorld;
 
 class CWorldManager
@@ -35,7 +36,13 @@ public:
 	// Opaque meshes light by light, then transparent ones mesh by mesh, each for every light.
 	void Render();
 
+	// The engine registry the table works through; the core's when none is set (tests and
+	// tools that run without the core's registries give their own).
+	static void SetEngine(mxCWorldManager* engine) { s_pEngine = engine; }
+	static mxCWorldManager* GetEngineOverride() { return s_pEngine; }
+
 private:
+	static inline mxCWorldManager* s_pEngine = nullptr;
 	mxCWorld* m_pCurrentWorld = nullptr;
 	SSlot     m_aSlots[kSlotCount] = {};
 };

@@ -21,11 +21,8 @@
 #include "game/CDynamicCamera.h"
 #define FB_HAVE_DYNAMICCAMERA 1
 #endif
-#if __has_include("engine/mxCCollision.h")
-#include "engine/mxCCollision.h"
+#include "engine/mxCCollisionQuery.h"
 #include "engine/mxCWorld.h"
-#define FB_HAVE_COLLISION 1
-#endif
 
 #include <utility>
 
@@ -181,7 +178,6 @@ namespace gameplay
 			frame->Pulse();
 	}
 
-#if FB_HAVE_COLLISION
 	static mxCWorld* CollisionWorld()
 	{
 		CWorldManager* worlds = g_pApplication ? g_pApplication->GetWorldManager() : nullptr;
@@ -197,11 +193,10 @@ namespace gameplay
 		if (!world)
 			return false;
 		mxCCollisionQuery query;
-		query.m_uFlags = 2;
+		query.m_uFlags = mxCCollisionQuery::kTestWorld;
 		query.m_pfnCallback = &StopAtFirst;
-		const mxCVector3 from(position.x, 1.0f, position.z);
-		const mxCVector3 to(position.x, -100.0f, position.z);
-		if (!SegmentQuery(query, from, to, *world, true))
+		const mxSSegment segment = {mxCVector3(position.x, 1.0f, position.z), mxCVector3(position.x, -100.0f, position.z)};
+		if (!SegmentQuery(query, segment, world, true))
 			return false;
 		hit = query.m_vHitPoint;
 		return true;
@@ -212,22 +207,12 @@ namespace gameplay
 		if (!world)
 			return false;
 		mxCCollisionQuery query;
-		query.m_uFlags = 2;
+		query.m_uFlags = mxCCollisionQuery::kTestWorld;
 		if (firstHit)
 			query.m_pfnCallback = &StopAtFirst;
-		if (!SphereQuery(query, sphere, *world, true))
+		if (!SphereQuery(query, sphere, world, true))
 			return false;
 		hit = query.m_vHitPoint;
 		return true;
 	}
-#else
-	bool GroundHit(const mxCVector3&, mxCVector3&)
-	{
-		return false;
-	}
-	bool SphereHit(const mxCSphere&, bool, mxCVector3&)
-	{
-		return false;
-	}
-#endif
 }
