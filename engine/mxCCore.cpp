@@ -3,8 +3,11 @@
 
 #include "engine/mxCCPUInfo.h"
 #include "engine/mxCCameraManager.h"
+#include "engine/mxCD3D.h"
 #include "engine/mxCFileSystem.h"
 #include "engine/mxCLightManager.h"
+#include "engine/mxCShaderManager.h"
+#include "engine/mxCTextureManager.h"
 #include "engine/mxLog.h"
 #include "engine/mxSplash.h"
 #include "engine/mxStrCopy.h"
@@ -43,12 +46,13 @@ bool mxCCore::Init(uint32_t cameraSlots, uint32_t shaderSlots, uint32_t textureS
 	// Construct first, initialise after: a failure part-way leaves every subsystem
 	// constructed, so Shutdown can take them all down the same way.
 	m_pCPUInfo = new mxCCPUInfo();
+	m_pD3D = new mxCD3D();
 	m_pFileSystem = new mxCFileSystem();
 	m_pCameraManager = new mxCCameraManager();
+	m_pShaderManager = new mxCShaderManager();
+	m_pTextureManager = new mxCTextureManager();
 	m_pLightManager = new mxCLightManager();
 
-	(void)shaderSlots;
-	(void)textureSlots;
 	(void)worldSlots;
 	(void)modelSlots;
 	(void)animationSlots;
@@ -57,6 +61,12 @@ bool mxCCore::Init(uint32_t cameraSlots, uint32_t shaderSlots, uint32_t textureS
 	{
 		mxLOGCONTEXT;
 		mxLogError("Failed to init mxCCPUInfo\n");
+		return false;
+	}
+	if (!m_pD3D->Init())
+	{
+		mxLOGCONTEXT;
+		mxLogError("Failed to init mxCD3D\n");
 		return false;
 	}
 	if (!m_pFileSystem->Init())
@@ -69,6 +79,18 @@ bool mxCCore::Init(uint32_t cameraSlots, uint32_t shaderSlots, uint32_t textureS
 	{
 		mxLOGCONTEXT;
 		mxLogError("Failed to init mxCCameraManager\n");
+		return false;
+	}
+	if (!m_pShaderManager->Init(shaderSlots))
+	{
+		mxLOGCONTEXT;
+		mxLogError("Failed to init mxCShaderManager\n");
+		return false;
+	}
+	if (!m_pTextureManager->Init(textureSlots))
+	{
+		mxLOGCONTEXT;
+		mxLogError("Failed to init mxCTextureManager\n");
 		return false;
 	}
 	if (!m_pLightManager->Init(lightSlots))
@@ -93,8 +115,11 @@ bool mxCCore::Init(uint32_t cameraSlots, uint32_t shaderSlots, uint32_t textureS
 void mxCCore::Shutdown()
 {
 	ShutdownAndDelete(m_pLightManager);
+	ShutdownAndDelete(m_pTextureManager);
+	ShutdownAndDelete(m_pShaderManager);
 	ShutdownAndDelete(m_pCameraManager);
 	ShutdownAndDelete(m_pFileSystem);
+	ShutdownAndDelete(m_pD3D);
 	ShutdownAndDelete(m_pCPUInfo);
 	*this = mxCCore();
 }
