@@ -141,7 +141,7 @@ public:
 	int32_t                 GetHeight() const { return m_iHeight; }
 
 private:
-	// Tests build a partial application (only the systems a case needs) through this.
+	// Tests set the members they need through this (tests/GameTestSupport.h); nothing else does.
 	friend struct CApplicationTestAccess;
 
 	void ResetMembers();
