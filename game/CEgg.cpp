@@ -110,7 +110,7 @@ void CEgg::Render()
 {
 	CLightManager* lights = g_pApplication ? g_pApplication->GetLightManager() : nullptr;
 	if (lights && m_pModel)
-		lights->ForEachLight([&](mxCLight*) { m_pModel->Render(true); });
+		lights->ForEachLight([&](mxCLight*) { gameplay::DrawModel(m_pModel); });
 }
 
 void CEgg::Destroy()

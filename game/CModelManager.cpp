@@ -9,6 +9,7 @@
 #include "engine/mxStrCopy.h"
 #include "game/CApplication.h"
 #include "game/CLightManager.h"
+#include "game/GameplayLinks.h"
 #include "game/CWorldManager.h"
 
 #include <cstring>
@@ -128,7 +129,7 @@ void CModelManager::Render()
 	lights->ForEachLight([&](mxCLight*) {
 		for (SSlot& slot : m_aSlots)
 			if (slot.pModel && slot.bRender)
-				slot.pModel->Render(true);
+				gameplay::DrawModel(slot.pModel);
 	});
 }
 

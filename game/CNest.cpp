@@ -111,10 +111,10 @@ void CNest::Render()
 		return;
 	lights->ForEachLight([&](mxCLight*) {
 		if (m_pModel)
-			m_pModel->Render(true);
+			gameplay::DrawModel(m_pModel);
 		for (uint32_t i = 0; i < m_uEggCount; ++i)
 			if (m_apEggs[i])
-				m_apEggs[i]->Render(true);
+				gameplay::DrawModel(m_apEggs[i]);
 	});
 }
 

@@ -596,11 +596,11 @@ void CPlayer::Render()
 	const uint32_t remembered = ambient ? ambient->m_uColor : 0u;
 	if (ambient)
 		ambient->m_uColor = 0xC0FFFFFFu;
-	lights->ForEachLight([&](mxCLight*) { m_pModel->Render(true); });
+	lights->ForEachLight([&](mxCLight*) { gameplay::DrawModel(m_pModel); });
 	if (ambient)
 		ambient->m_uColor = remembered;
 	if (m_pCarriedEgg)
-		lights->ForEachLight([&](mxCLight*) { m_pCarriedEgg->Render(true); });
+		lights->ForEachLight([&](mxCLight*) { gameplay::DrawModel(m_pCarriedEgg); });
 	if (m_pMarker && IsMarkerShown())
 		m_pMarker->Draw();
 }

@@ -244,5 +244,5 @@ void CPowerup::Render()
 {
 	CLightManager* lights = g_pApplication ? g_pApplication->GetLightManager() : nullptr;
 	if (m_bActive && lights && m_pModel)
-		lights->ForEachLight([&](mxCLight*) { m_pModel->Render(true); });
+		lights->ForEachLight([&](mxCLight*) { gameplay::DrawModel(m_pModel); });
 }

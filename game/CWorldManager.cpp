@@ -11,6 +11,7 @@
 #include "engine/mxStrCopy.h"
 #include "game/CApplication.h"
 #include "game/CLightManager.h"
+#include "game/GameplayLinks.h"
 
 #include <cstring>
 
@@ -147,12 +148,12 @@ void CWorldManager::Render()
 	const mxCRenderList& opaque = m_pCurrentWorld->GetOpaqueList();
 	lights->ForEachLight([&](mxCLight*) {
 		for (uint32_t i = 0; i < opaque.GetCount(); ++i)
-			opaque.GetMesh(i)->Render();
+			gameplay::DrawMesh(opaque.GetMesh(i));
 	});
 	const mxCRenderList& transparent = m_pCurrentWorld->GetTransparentList();
 	for (uint32_t i = 0; i < transparent.GetCount(); ++i)
 	{
 		mxCMesh* mesh = transparent.GetMesh(i);
-		lights->ForEachLight([&](mxCLight*) { mesh->Render(); });
+		lights->ForEachLight([&](mxCLight*) { gameplay::DrawMesh(mesh); });
 	}
 }

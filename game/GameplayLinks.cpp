@@ -26,8 +26,17 @@
 
 #include <utility>
 
+// The engine's mesh renderer is linked in only once it exists: until then the draws are
+// skipped (the simulation does not depend on them). Weak references to its two entries
+// keep the gameplay linkable either way.
+extern "C" void _ZN8mxCModel6RenderEb(mxCModel*, bool) __attribute__((weak));
+extern "C" void _ZN7mxCMesh6RenderEv(mxCMesh*) __attribute__((weak));
+
 namespace gameplay
 {
+	// Without a game flow (tools, tests of the gameplay alone) a round is taken as running.
+	constexpr float kNoFlowTimeLeft = 120.0f;
+
 	float Variable(const char* name)
 	{
 		mxCPluginConsole* console = g_pApplication ? g_pApplication->GetConsole() : nullptr;
@@ -61,7 +70,7 @@ namespace gameplay
 	float TimeLeft()
 	{
 		CGameFlow* flow = Flow();
-		return flow ? flow->GetTimeLeft() : 0.0f;
+		return flow ? flow->GetTimeLeft() : kNoFlowTimeLeft;
 	}
 	void EndRound()
 	{
@@ -79,7 +88,7 @@ namespace gameplay
 	}
 	float TimeLeft()
 	{
-		return 0.0f;
+		return kNoFlowTimeLeft;
 	}
 	void EndRound()
 	{
@@ -153,12 +162,12 @@ namespace gameplay
 	void AddFocusPoint(const mxCVector3* point, float weight)
 	{
 		if (CDynamicCamera* camera = g_pApplication ? g_pApplication->GetDynamicCamera() : nullptr)
-			camera->AddFocusPoint(const_cast<mxCVector3*>(point), weight);
+			camera->AddFocusPoint(point, weight);
 	}
 	void RemoveFocusPoint(const mxCVector3* point)
 	{
 		if (CDynamicCamera* camera = g_pApplication ? g_pApplication->GetDynamicCamera() : nullptr)
-			camera->RemoveFocusPoint(const_cast<mxCVector3*>(point));
+			camera->RemoveFocusPoint(point);
 	}
 #else
 	void AddFocusPoint(const mxCVector3*, float)
@@ -214,5 +223,17 @@ namespace gameplay
 			return false;
 		hit = query.m_vHitPoint;
 		return true;
+	}
+
+	void DrawModel(mxCModel* model)
+	{
+		if (model && _ZN8mxCModel6RenderEb)
+			_ZN8mxCModel6RenderEb(model, true);
+	}
+
+	void DrawMesh(mxCMesh* mesh)
+	{
+		if (mesh && _ZN7mxCMesh6RenderEv)
+			_ZN7mxCMesh6RenderEv(mesh);
 	}
 }

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class mxCMesh;
+class mxCModel;
 class mxCTransform;
 
 namespace gameplay
@@ -49,6 +51,11 @@ namespace gameplay
 	bool GroundHit(const mxCVector3& position, mxCVector3& hit);
 	// firstHit: the first recorded hit ends the query; otherwise the nearest one wins.
 	bool SphereHit(const mxCSphere& sphere, bool firstHit, mxCVector3& hit);
+
+	// Draws a model (culled) or one mesh for the current light through the engine's mesh
+	// renderer.
+	void DrawModel(mxCModel* model);
+	void DrawMesh(mxCMesh* mesh);
 
 	// Two spheres overlap when (r1 + r2)² > |c1 − c2|².
 	inline bool Intersects(const mxCSphere& a, const mxCSphere& b)
