@@ -25,18 +25,13 @@
 #include "game/CWorldManager.h"
 #include "game/menu/CHeadsUpDisplay.h"
 #include "tests/GameTestSupport.h"
+#include "tests/GameplayContent.h"
 
 #include <string>
 
 namespace test
 {
-	// Radius of the test floe: the players start 7.5 from the centre and nests lie at 9.5.
-	inline constexpr float kFloeRadius = 15.0f;
 	inline constexpr float kStep = 1.0f / 60.0f;
-
-	// Writes the floe worlds, the penguin, egg and nest models, the animations and
-	// "data/players.xml" (characters "alpha" to "delta") into the working directory.
-	void WriteGameplayContent();
 
 	class GameplayTest : public GameTest
 	{
