@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 using test::ReadText;
@@ -622,4 +623,36 @@ TEST_F(ParticleDrawTest, SceneParticlesAreTexturedAndSurviveADeviceReset)
 	CParticleEmitter* m = m_Manager.Spawn(&missing, nullptr);
 	EXPECT_EQ(m->GetTexture(), nullptr);
 	EXPECT_EQ(DrawAndReadCentre(false), 0xFFFFFFu);
+}
+
+TEST_F(ParticleTest, ShippedEffectsAreAllThereAndEveryBurstEnds)
+{
+	const std::string dir = FLOEBRAWL_GAME_DIR;
+	CParticleDefinitions defs;
+	defs.Load((dir + "/data/emitters.xml").c_str());
+	const char* const spawned[] = {
+	    "player_land", "player_water", "player_water2", "player_water3", "player_water4", "player_kickimpact",
+	    "nest_action", "powerup_trail", "powerup_pickup", "powerup_firekick_burst", "powerup_firekick_fire",
+	    "powerup_firekick_end", "powerup_stone_start", "powerup_stone_end", "powerup_teleport_trail",
+	    "powerup_teleport_burst", "menu_ambience", "menu_selectplayer"};
+	// Effects that run until the game switches them off or removes them.
+	const std::set<std::string> continuous = {"powerup_trail", "powerup_firekick_fire", "menu_ambience"};
+	for (const char* name : spawned)
+	{
+		const SParticleDefinition* d = defs.Get(name);
+		ASSERT_NE(d, nullptr) << name;
+		EXPECT_TRUE(test::Exists(dir + "/textures/" + d->TextureName + ".tga")) << name;
+		EXPECT_EQ(d->bTwoDimensional, std::string(name).rfind("menu_", 0) == 0) << name;
+		EXPECT_GT(d->iParticleCount, 0) << name;
+		CParticleEmitter* e = m_Manager.Spawn(d, nullptr);
+		for (int i = 0; i < 60 * 5 && !m_Manager.GetEmitters().empty(); ++i)
+			m_Manager.Update(1.0f / 60.0f);
+		EXPECT_EQ(m_Manager.GetEmitters().empty(), !continuous.count(name)) << name;
+		if (!m_Manager.GetEmitters().empty())
+		{
+			EXPECT_GT(CountVisible(*e), 0) << name;
+		}
+		m_Manager.DestroyAllEmitters();
+	}
+	EXPECT_FALSE(test::Exists("mxWarning.txt"));
 }
