@@ -57,47 +57,30 @@ bool mxCCore::Init(uint32_t cameraSlots, uint32_t shaderSlots, uint32_t textureS
 	(void)modelSlots;
 	(void)animationSlots;
 
-	if (!m_pCPUInfo->Init())
+	// The first failure is reported and ends start-up; the table's order is the order
+	// every later subsystem relies on.
+	const struct
 	{
-		mxLOGCONTEXT;
-		mxLogError("Failed to init mxCCPUInfo\n");
-		return false;
-	}
-	if (!m_pD3D->Init())
+		bool (*init)(mxCCore&, uint32_t);
+		uint32_t    slots;
+		const char* failure;
+	} steps[] = {
+		{[](mxCCore& c, uint32_t) { return c.m_pCPUInfo->Init(); }, 0, "Failed to init mxCCPUInfo\n"},
+		{[](mxCCore& c, uint32_t) { return c.m_pD3D->Init(); }, 0, "Failed to init mxCD3D\n"},
+		{[](mxCCore& c, uint32_t) { return c.m_pFileSystem->Init(); }, 0, "Failed to init mxCFileSystem"},
+		{[](mxCCore& c, uint32_t n) { return c.m_pCameraManager->Init(n); }, cameraSlots, "Failed to init mxCCameraManager\n"},
+		{[](mxCCore& c, uint32_t n) { return c.m_pShaderManager->Init(n); }, shaderSlots, "Failed to init mxCShaderManager\n"},
+		{[](mxCCore& c, uint32_t n) { return c.m_pTextureManager->Init(n); }, textureSlots, "Failed to init mxCTextureManager\n"},
+		{[](mxCCore& c, uint32_t n) { return c.m_pLightManager->Init(n); }, lightSlots, "Failed to init mxCLightManager\n"},
+	};
+	for (const auto& step : steps)
 	{
-		mxLOGCONTEXT;
-		mxLogError("Failed to init mxCD3D\n");
-		return false;
-	}
-	if (!m_pFileSystem->Init())
-	{
-		mxLOGCONTEXT;
-		mxLogError("Failed to init mxCFileSystem");
-		return false;
-	}
-	if (!m_pCameraManager->Init(cameraSlots))
-	{
-		mxLOGCONTEXT;
-		mxLogError("Failed to init mxCCameraManager\n");
-		return false;
-	}
-	if (!m_pShaderManager->Init(shaderSlots))
-	{
-		mxLOGCONTEXT;
-		mxLogError("Failed to init mxCShaderManager\n");
-		return false;
-	}
-	if (!m_pTextureManager->Init(textureSlots))
-	{
-		mxLOGCONTEXT;
-		mxLogError("Failed to init mxCTextureManager\n");
-		return false;
-	}
-	if (!m_pLightManager->Init(lightSlots))
-	{
-		mxLOGCONTEXT;
-		mxLogError("Failed to init mxCLightManager\n");
-		return false;
+		if (!step.init(*this, step.slots))
+		{
+			mxLOGCONTEXT;
+			mxLogError("%s", step.failure);
+			return false;
+		}
 	}
 
 	SetMaxAnisotropy(1);
@@ -131,5 +114,11 @@ void mxCCore::SetName(const char* name)
 
 void mxCCore::SetMaxAnisotropy(uint32_t n)
 {
-	m_uMaxAnisotropy = n == 0 ? 1 : n;
+	const uint32_t deviceMax = m_pD3D ? m_pD3D->GetMaxAnisotropy() : 0;
+	if (n == 0)
+		m_uMaxAnisotropy = 1;
+	else if (deviceMax && n > deviceMax)
+		m_uMaxAnisotropy = deviceMax;
+	else
+		m_uMaxAnisotropy = n;
 }

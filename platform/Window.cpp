@@ -3,8 +3,6 @@
 
 #include <SDL2/SDL.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -160,12 +158,6 @@ namespace plat
 			int y = static_cast<int16_t>(static_cast<int>((sh - outerH) * 0.5));
 			SDL_SetWindowPosition(w, x + left, y + top);
 		}
-
-		// The GL vendor library that the window's EGL surface loaded is unloaded by libglvnd's
-		// own destructor at exit, before leak checkers run, which leaves its one-time
-		// allocations unattributable. One extra reference keeps it mapped to the very end.
-		static void* s_pVendor = dlopen("libEGL_mesa.so.0", RTLD_LAZY | RTLD_NOLOAD);
-		(void)s_pVendor;
 
 		SWindowState* s = new SWindowState;
 		s->m_pWindow = w;

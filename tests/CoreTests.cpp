@@ -249,12 +249,7 @@ TEST_F(RegistryTest, LinkedArraysRefuseToFreeTwoLiveBlocks)
 #include "engine/mxCCore.h"
 #include "engine/mxSplash.h"
 
-// The splash has its own tests; a core started here skips it.
-class CoreTest : public test::EngineTest
-{
-protected:
-	CoreTest() { mxSetSplashEnabled(false); }
-};
+class CoreTest : public test::EngineTest {};
 
 TEST_F(CoreTest, InitStartsTheLogWithTheProbeAndShutdownReversesTheOrder)
 {
@@ -333,7 +328,9 @@ TEST(Splash, HoldsFullyVisibleBetweenTheTwoQuarterSecondFades)
 		// SDL's video start-up keeps a few blocks in a display library it unloads again,
 		// which leaves them without a name to suppress; they are not the splash's.
 		test::ScopedLeakCheckOff systemLibraries;
+		mxSetSplashEnabled(true);
 		ShowSplash(&bitmap, 0.5f);
+		mxSetSplashEnabled(false);
 	}
 	const auto& trace = plat::GetLastSplashTrace();
 	ASSERT_GT(trace.uPasses, 0u) << "no window could be made";

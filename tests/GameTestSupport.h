@@ -26,6 +26,15 @@ struct CApplicationTestAccess
 	static void SetPlayerDefinitions(CApplication& a, CPlayerDefManager* p) { a.m_pPlayerDefinitions = p; }
 	static void Set2DCamera(CApplication& a, CCamera* p) { a.m_p2DCamera = p; }
 	static void Set3DCamera(CApplication& a, CCamera* p) { a.m_p3DCamera = p; }
+	static void SetConsole(CApplication& a, mxCPluginConsole* p) { a.m_pConsole = p; }
+	static void SetSprites(CApplication& a, mxCPluginSpriteManager* p) { a.m_pSprites = p; }
+	static void SetWorldManager(CApplication& a, CWorldManager* p) { a.m_pWorldManager = p; }
+	static void SetModelManager(CApplication& a, CModelManager* p) { a.m_pModelManager = p; }
+	static void SetAnimationManager(CApplication& a, CAnimationManager* p) { a.m_pAnimationManager = p; }
+	static void SetLightManager(CApplication& a, CLightManager* p) { a.m_pLightManager = p; }
+	static void SetEggFactory(CApplication& a, CModelFactory* p) { a.m_pEggFactory = p; }
+	static void SetWaterLevel(CApplication& a, float level) { a.m_fWaterLevel = level; }
+	static void SetControlMethod(CApplication& a, int index, int32_t method) { a.m_iControlMethod[index] = method; }
 	static void SetSize(CApplication& a, int32_t width, int32_t height)
 	{
 		a.m_iWidth = width;

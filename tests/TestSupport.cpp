@@ -1,6 +1,8 @@
 // TestSupport.cpp -- temporary working directories and small file helpers for tests.
 #include "tests/TestSupport.h"
 
+#include "engine/mxSplash.h"
+
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fstream>
@@ -17,6 +19,12 @@ namespace
 		                        "libglapi.so.0", "swrast_dri.so", "libopenal.so.1", "libdbus-1.so.3",
 		                        "libudev.so.1"})
 			dlopen(lib, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
+		return true;
+	}();
+
+	// Engines started by tests skip the 2-second splash; the splash's own tests turn it on.
+	[[maybe_unused]] const bool g_SplashOff = [] {
+		mxSetSplashEnabled(false);
 		return true;
 	}();
 }
