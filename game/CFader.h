@@ -19,14 +19,14 @@ public:
 	void SetTarget(float target) { m_fTarget = target; }
 	// At once on the quad; its alpha is replaced at the next Update.
 	void SetColor(uint32_t color);
-	float    GetCurrent() const { return m_fCurrent; }
-	float    GetTarget() const { return m_fTarget; }
+	float GetCurrent() const { return m_fCurrent; }
+	float GetTarget() const { return m_fTarget; }
 	uint32_t GetColor() const { return m_uColor; }
 
 private:
 	mxCQuad* m_pQuad = nullptr;
-	float    m_fCurrent = 0.0f;
-	float    m_fTarget = 0.0f;
-	float    m_fSpeed = 0.0f;
+	float m_fCurrent = 0.0f;
+	float m_fTarget = 0.0f;
+	float m_fSpeed = 0.0f;
 	uint32_t m_uColor = 0;
 };

@@ -43,8 +43,7 @@ namespace
 		return sound ? sound->PlaySound2D(alias, volume, loop) : nullptr;
 	}
 
-	template <class T>
-	T* Find(const char* name)
+	template <class T> T* Find(const char* name)
 	{
 		CMenuManager* menus = g_pApplication ? g_pApplication->GetMenuManager() : nullptr;
 		return menus ? dynamic_cast<T*>(menus->Find(name)) : nullptr;
@@ -55,7 +54,7 @@ namespace
 		if (CMenuManager* menus = g_pApplication ? g_pApplication->GetMenuManager() : nullptr)
 			menus->GoTo(name);
 	}
-}
+} // namespace
 
 bool CGameFlow::Init()
 {
@@ -183,8 +182,8 @@ bool CGameFlow::ApplyAutomation()
 		if (index < 0 || uint32_t(index) >= available)
 		{
 			mxLOGCONTEXT;
-			mxLogWarning("Character %d does not exist (there are %u); player %u plays character %u\n", index,
-			             available, slot + 1, slot % available);
+			mxLogWarning("Character %d does not exist (there are %u); player %u plays character %u\n", index, available,
+			             slot + 1, slot % available);
 			index = int32_t(slot % available);
 		}
 		SetCharacter(slot, definitions->GetDefinition(uint32_t(index)));
@@ -435,7 +434,7 @@ void CGameFlow::EndRound()
 	struct SRanked
 	{
 		CPlayer* pPlayer;
-		int32_t  iScore;
+		int32_t iScore;
 	};
 	std::vector<SRanked> ranked;
 	for (uint32_t i = 0; players && i < players->GetPlayerCount(); ++i)
@@ -444,7 +443,8 @@ void CGameFlow::EndRound()
 		player->ReleaseEgg();
 		ranked.push_back({player, player->GetScore()});
 	}
-	std::stable_sort(ranked.begin(), ranked.end(), [](const SRanked& a, const SRanked& b) { return a.iScore > b.iScore; });
+	std::stable_sort(ranked.begin(), ranked.end(),
+	                 [](const SRanked& a, const SRanked& b) { return a.iScore > b.iScore; });
 	const int32_t best = ranked.empty() ? 0 : ranked.front().iScore;
 
 	CDynamicCamera* follow = g_pApplication->GetDynamicCamera();

@@ -1,4 +1,5 @@
-// CGameFlow.h -- the round state machine: match set-up, round start and placement, countdown, clocks, pause, round end, rematch and return.
+// CGameFlow.h -- the round state machine: match set-up, round start and placement, countdown, clocks, pause, round end,
+// rematch and return.
 //
 // The state itself is the application's EGameState; the flow changes it and Update
 // branches on it. Menu actions call the set-up and transition operations, gameplay calls
@@ -30,16 +31,16 @@ public:
 	void SetMode(int32_t mode) { m_iMode = mode; }
 	void SetCharacter(uint32_t slot, CPlayerDefinition* definition);
 
-	int32_t  GetMode() const { return m_iMode; }
+	int32_t GetMode() const { return m_iMode; }
 	uint32_t GetPlayerCount() const { return m_uPlayerCount; }
 	CPlayerDefinition* GetCharacter(uint32_t slot) const { return slot < 4 ? m_apCharacters[slot] : nullptr; }
-	float    GetCountdown() const { return m_fCountdown; }
-	float    GetTimeLeft() const { return m_fTimeLeft; }
-	float    GetRoundLength() const { return m_fRoundLength; }
-	float    GetVictoryTime() const { return m_fVictoryTime; }
+	float GetCountdown() const { return m_fCountdown; }
+	float GetTimeLeft() const { return m_fTimeLeft; }
+	float GetRoundLength() const { return m_fRoundLength; }
+	float GetVictoryTime() const { return m_fVictoryTime; }
 	// Player number 1–4; 0 for another.
 	uint32_t GetWins(int32_t playerNumber) const;
-	void     AddWin(int32_t playerNumber);
+	void AddWin(int32_t playerNumber);
 
 	// Places players and nests, starts the countdown. A rematch keeps the camera close, the
 	// ambiance playing and the picture without a fade.
@@ -78,20 +79,20 @@ private:
 	static void ResetPowerupAndParticles();
 	void WriteResults();
 
-	int32_t            m_iMode = 0;
-	uint32_t           m_uPlayerCount = 0;
+	int32_t m_iMode = 0;
+	uint32_t m_uPlayerCount = 0;
 	CPlayerDefinition* m_apCharacters[4] = {};
-	uint32_t           m_auWins[4] = {};
-	float              m_fCountdown = 0.0f;
-	float              m_fTimeLeft = 0.0f;
-	float              m_fRoundLength = kRoundLength;
-	int32_t            m_iBeeps = 0;
-	float              m_fVictoryTime = 0.0f;
-	bool               m_bCountdownMusicStarted = false;
-	SoundHandle        m_pMenuMusic = nullptr;
-	SoundHandle        m_pGameMusic = nullptr;
-	SoundHandle        m_pAmbiance = nullptr;
-	SoundHandle        m_pScoreboardMusic = nullptr;
-	mxCVector3         m_aNestPositions[4] = {};
-	CRoundResults      m_Results;
+	uint32_t m_auWins[4] = {};
+	float m_fCountdown = 0.0f;
+	float m_fTimeLeft = 0.0f;
+	float m_fRoundLength = kRoundLength;
+	int32_t m_iBeeps = 0;
+	float m_fVictoryTime = 0.0f;
+	bool m_bCountdownMusicStarted = false;
+	SoundHandle m_pMenuMusic = nullptr;
+	SoundHandle m_pGameMusic = nullptr;
+	SoundHandle m_pAmbiance = nullptr;
+	SoundHandle m_pScoreboardMusic = nullptr;
+	mxCVector3 m_aNestPositions[4] = {};
+	CRoundResults m_Results;
 };

@@ -38,7 +38,7 @@ namespace
 		static const char* const kNames[] = {"floebrawl", "deathmatch", "elimination"};
 		return mode >= 0 && mode < 3 ? kNames[mode] : "unknown";
 	}
-}
+} // namespace
 
 std::string CRoundResults::Format(int32_t mode, const std::vector<SPlayer>& players)
 {

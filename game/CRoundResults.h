@@ -10,10 +10,10 @@ class CRoundResults
 public:
 	struct SPlayer
 	{
-		int32_t     iNumber;
-		std::string Character;  // the definition's name
-		int32_t     iScore;
-		uint32_t    uWins;      // counting the round just ended
+		int32_t iNumber;
+		std::string Character; // the definition's name
+		int32_t iScore;
+		uint32_t uWins; // counting the round just ended
 	};
 
 	// Empty: nothing is written.

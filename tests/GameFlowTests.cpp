@@ -1,4 +1,5 @@
-// GameFlowTests.cpp -- the round state machine on a real test round: placement, countdown, clocks, pause, ranking, wins, rematch, automation and the results file.
+// GameFlowTests.cpp -- the round state machine on a real test round: placement, countdown, clocks, pause, ranking,
+// wins, rematch, automation and the results file.
 #include "engine/mxCCameraManager.h"
 #include "engine/plugins/mxCPluginInput.h"
 #include "game/CCamera.h"
@@ -31,7 +32,7 @@ namespace
 		EXPECT_NEAR(actual.y, expected.y, tolerance);
 		EXPECT_NEAR(actual.z, expected.z, tolerance);
 	}
-}
+} // namespace
 
 class GameFlowTest : public test::GameplayTest
 {
@@ -105,14 +106,14 @@ protected:
 			m_Flow.Update(0.1f);
 	}
 
-	CCamera              m_Camera3D;
-	CDynamicCamera       m_Follow;
-	mxCPluginInput       m_Input;
-	CMenuManager         m_Menus;
-	CFader               m_Fader;
-	CParticleManager     m_Particles;
+	CCamera m_Camera3D;
+	CDynamicCamera m_Follow;
+	mxCPluginInput m_Input;
+	CMenuManager m_Menus;
+	CFader m_Fader;
+	CParticleManager m_Particles;
 	CParticleDefinitions m_ParticleDefinitions;
-	CGameFlow            m_Flow;
+	CGameFlow m_Flow;
 };
 
 TEST_F(GameFlowTest, FourPlayersStandOnTheDiagonalsFacingTheCentreWithTheirNestsBehind)
@@ -150,9 +151,9 @@ TEST_F(GameFlowTest, PlacementByPlayerCountAndMode)
 	const struct
 	{
 		uint32_t players;
-		int32_t  mode;
-		float    angles[4];  // of the frame, degrees: position = r × (cos a, 0, −sin a)
-		float    radius;
+		int32_t mode;
+		float angles[4]; // of the frame, degrees: position = r × (cos a, 0, −sin a)
+		float radius;
 		uint32_t nests, focus;
 	} cases[] = {
 	    {2, 0, {0, 180}, 7.5f, 2, 4},
@@ -192,7 +193,7 @@ TEST_F(GameFlowTest, CountdownLetsPlayersActAndTheClockEndsTheRound)
 		EXPECT_FALSE(m_Players.IsActive()) << i;
 		EXPECT_EQ(m_Eggs.GetEggCount(), 0u);
 	}
-	EXPECT_FLOAT_EQ(m_Flow.GetTimeLeft(), 120.0f);  // the round clock waits for the countdown
+	EXPECT_FLOAT_EQ(m_Flow.GetTimeLeft(), 120.0f); // the round clock waits for the countdown
 	m_Flow.Update(0.5f);
 	EXPECT_TRUE(m_Players.IsActive());
 	EXPECT_EQ(m_Flow.GetCountdown(), 0.0f);
@@ -228,7 +229,7 @@ TEST_F(GameFlowTest, CountdownLetsPlayersActAndTheClockEndsTheRound)
 	EXPECT_FALSE(scoreboard->IsVisible());
 	EXPECT_FLOAT_EQ(m_Camera3D.GetRotation().x, 25.0f);
 	EXPECT_NEAR(m_Camera3D.GetRotation().y, 5.0f * 5.5f, 1e-3f);
-	m_Flow.Update(0.5f);  // exactly six seconds
+	m_Flow.Update(0.5f); // exactly six seconds
 	EXPECT_TRUE(scoreboard->IsVisible());
 	EXPECT_EQ(scoreboard->GetSelected(), 0u);
 	EXPECT_EQ(m_Flow.GetVictoryTime(), 0.0f);
@@ -243,7 +244,7 @@ TEST_F(GameFlowTest, PauseOnlyOnceThePlayRunsAndNothingCountsWhilePaused)
 	Start(2, 0);
 	PressEscape();
 	m_Flow.Update(0.5f);
-	EXPECT_EQ(m_App.GetState(), GS_PLAYING);  // Escape is not looked at during the countdown
+	EXPECT_EQ(m_App.GetState(), GS_PLAYING); // Escape is not looked at during the countdown
 	m_Input.Update();
 	RunCountdown();
 	m_Flow.Update(1.0f);
@@ -258,7 +259,7 @@ TEST_F(GameFlowTest, PauseOnlyOnceThePlayRunsAndNothingCountsWhilePaused)
 	EXPECT_EQ(m_App.GetState(), GS_PAUSED);
 	EXPECT_EQ(m_Menus.GetCurrent(), pause);
 	EXPECT_EQ(pause->GetSelected(), 0u);
-	EXPECT_FALSE(m_Input.IsKeyPressed(0x1B));  // flushed, so the pause screen does not see it
+	EXPECT_FALSE(m_Input.IsKeyPressed(0x1B)); // flushed, so the pause screen does not see it
 	EXPECT_FLOAT_EQ(m_Flow.GetTimeLeft(), timeLeft);
 
 	const mxCVector3 before = m_Players.GetPlayer(0)->GetPosition();
@@ -267,7 +268,7 @@ TEST_F(GameFlowTest, PauseOnlyOnceThePlayRunsAndNothingCountsWhilePaused)
 	EXPECT_FLOAT_EQ(m_Flow.GetTimeLeft(), timeLeft);
 	EXPECT_EQ(m_Players.GetPlayer(0)->GetPosition(), before);
 
-	m_App.SetState(GS_PLAYING);  // the pause screen's "resume"
+	m_App.SetState(GS_PLAYING); // the pause screen's "resume"
 	m_Flow.Update(1.0f);
 	EXPECT_FLOAT_EQ(m_Flow.GetTimeLeft(), timeLeft - 1.0f);
 }
@@ -277,9 +278,9 @@ TEST_F(GameFlowTest, EndRoundRanksCreditsTiedLeadersAndCountsOnce)
 	const struct
 	{
 		int32_t scores[3];
-		bool    winners[3];
+		bool winners[3];
 	} cases[] = {
-	    {{0, 0, 0}, {true, true, true}},  // nobody scored: everybody wins
+	    {{0, 0, 0}, {true, true, true}}, // nobody scored: everybody wins
 	    {{1, 4, 4}, {false, true, true}},
 	    {{5, 2, 1}, {true, false, false}},
 	};
@@ -287,7 +288,7 @@ TEST_F(GameFlowTest, EndRoundRanksCreditsTiedLeadersAndCountsOnce)
 	m_Flow.SetPlayerCount(3);
 	for (const auto& c : cases)
 	{
-		m_Flow.SetMode(1);  // no nests, so the scores are only what is set here
+		m_Flow.SetMode(1); // no nests, so the scores are only what is set here
 		for (uint32_t i = 0; i < 3; ++i)
 			m_Flow.SetCharacter(i, m_Definitions.GetDefinition(i));
 		m_Flow.StartRound(true);
@@ -296,7 +297,7 @@ TEST_F(GameFlowTest, EndRoundRanksCreditsTiedLeadersAndCountsOnce)
 			for (int32_t s = 0; s < c.scores[i]; ++s)
 				m_Players.GetPlayer(i)->AddScore();
 		m_Flow.EndRound();
-		m_Flow.EndRound();  // a second ten-point score in the same frame
+		m_Flow.EndRound(); // a second ten-point score in the same frame
 		uint32_t winnerCount = 0;
 		for (uint32_t i = 0; i < 3; ++i)
 		{
@@ -365,7 +366,7 @@ TEST_F(GameFlowTest, AutomatedRoundsFollowEachOtherAndWriteTheirResults)
 	automation.bRound = true;
 	automation.iRoundPlayers = 3;
 	automation.iRoundMode = 0;
-	automation.RoundCharacters = {2, 0, 9};  // 9 does not exist
+	automation.RoundCharacters = {2, 0, 9}; // 9 does not exist
 	automation.ResultsFile = "results.jsonl";
 	m_App.SetAutomation(automation);
 	ASSERT_TRUE(m_Flow.Init());
@@ -373,11 +374,11 @@ TEST_F(GameFlowTest, AutomatedRoundsFollowEachOtherAndWriteTheirResults)
 	m_Flow.StartRound(false);
 	ASSERT_EQ(m_Players.GetPlayerCount(), 3u);
 	EXPECT_EQ(m_Players.GetPlayer(0)->GetDefinition(), m_Definitions.GetDefinition(2));
-	EXPECT_EQ(m_Players.GetPlayer(2)->GetDefinition(), m_Definitions.GetDefinition(2));  // slot 3 → character 2
+	EXPECT_EQ(m_Players.GetPlayer(2)->GetDefinition(), m_Definitions.GetDefinition(2)); // slot 3 → character 2
 	EXPECT_NE(ReadText("mxWarning.txt").find("Character 9 does not exist"), std::string::npos);
 
 	RunCountdown();
-	m_Players.GetPlayer(1)->AddScore();  // 4 eggs against 3 and 3
+	m_Players.GetPlayer(1)->AddScore(); // 4 eggs against 3 and 3
 	m_Flow.EndRound();
 	for (int i = 0; i < 6; ++i)
 		m_Flow.Update(1.0f);
@@ -391,7 +392,8 @@ TEST_F(GameFlowTest, AutomatedRoundsFollowEachOtherAndWriteTheirResults)
 
 	const std::string names[3] = {m_Definitions.GetDefinition(2)->GetName(), m_Definitions.GetDefinition(0)->GetName(),
 	                              m_Definitions.GetDefinition(2)->GetName()};
-	auto line = [&](int s1, int w1, int s2, int w2, int s3, int w3) {
+	auto line = [&](int s1, int w1, int s2, int w2, int s3, int w3)
+	{
 		return "{\"mode\": \"floebrawl\", \"players\": [{\"number\": 1, \"character\": \"" + names[0] +
 		       "\", \"score\": " + std::to_string(s1) + ", \"wins\": " + std::to_string(w1) +
 		       "}, {\"number\": 2, \"character\": \"" + names[1] + "\", \"score\": " + std::to_string(s2) +
@@ -405,20 +407,22 @@ TEST(RoundResultsTest, LinesAreJsonAndAppendedAtOnce)
 {
 	test::ScopedTempDir dir;
 	const std::vector<CRoundResults::SPlayer> players = {{1, "Pip \"the\" \\ fast\n", 10, 2}, {2, "Waddles", -1, 0}};
-	EXPECT_EQ(CRoundResults::Format(1, players),
-	          "{\"mode\": \"deathmatch\", \"players\": [{\"number\": 1, \"character\": \"Pip \\\"the\\\" \\\\ fast\\u000a\", "
-	          "\"score\": 10, \"wins\": 2}, {\"number\": 2, \"character\": \"Waddles\", \"score\": -1, \"wins\": 0}]}");
+	EXPECT_EQ(
+	    CRoundResults::Format(1, players),
+	    "{\"mode\": \"deathmatch\", \"players\": [{\"number\": 1, \"character\": \"Pip \\\"the\\\" \\\\ fast\\u000a\", "
+	    "\"score\": 10, \"wins\": 2}, {\"number\": 2, \"character\": \"Waddles\", \"score\": -1, \"wins\": 0}]}");
 	EXPECT_EQ(CRoundResults::Format(2, {}), "{\"mode\": \"elimination\", \"players\": []}");
 
 	CRoundResults results;
-	EXPECT_TRUE(results.Append(0, players));  // no file: nothing to do
+	EXPECT_TRUE(results.Append(0, players)); // no file: nothing to do
 	results.SetFile("r.jsonl");
 	test::WriteText("r.jsonl", "earlier\n");
 	ASSERT_TRUE(results.Append(0, {{1, "a", 1, 1}}));
-	EXPECT_EQ(ReadText("r.jsonl"),
-	          "earlier\n{\"mode\": \"floebrawl\", \"players\": [{\"number\": 1, \"character\": \"a\", \"score\": 1, \"wins\": 1}]}\n");
+	EXPECT_EQ(ReadText("r.jsonl"), "earlier\n{\"mode\": \"floebrawl\", \"players\": [{\"number\": 1, \"character\": "
+	                               "\"a\", \"score\": 1, \"wins\": 1}]}\n");
 
 	results.SetFile("no/such/dir/r.jsonl");
 	EXPECT_FALSE(results.Append(0, players));
-	EXPECT_NE(ReadText("mxError.txt").find("Cannot append the round results to no/such/dir/r.jsonl"), std::string::npos);
+	EXPECT_NE(ReadText("mxError.txt").find("Cannot append the round results to no/such/dir/r.jsonl"),
+	          std::string::npos);
 }

@@ -25,5 +25,5 @@ public:
 
 private:
 	std::vector<CMenuScreen*> m_Screens;
-	uint32_t                  m_uCurrent = 0;
+	uint32_t m_uCurrent = 0;
 };

@@ -30,8 +30,8 @@ public:
 private:
 	friend class CMenuManager;
 
-	std::string   m_Name;
-	std::string   m_Back;
+	std::string m_Name;
+	std::string m_Back;
 	CMenuManager* m_pOwner = nullptr;
-	uint32_t      m_uSelected = 0;
+	uint32_t m_uSelected = 0;
 };

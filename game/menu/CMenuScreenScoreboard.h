@@ -29,5 +29,5 @@ public:
 
 private:
 	std::vector<SResult> m_Results;
-	bool                 m_bVisible = false;
+	bool m_bVisible = false;
 };

@@ -18,6 +18,5 @@ void CMenuScreenTopScores::AddRound()
 	for (uint32_t i = 0; i < players->GetPlayerCount(); ++i)
 		if (CPlayer* player = players->GetPlayer(i))
 			m_Tally.push_back({player, flow->GetWins(player->GetPlayerNumber())});
-	std::stable_sort(m_Tally.begin(), m_Tally.end(),
-	                 [](const auto& a, const auto& b) { return a.uCount > b.uCount; });
+	std::stable_sort(m_Tally.begin(), m_Tally.end(), [](const auto& a, const auto& b) { return a.uCount > b.uCount; });
 }

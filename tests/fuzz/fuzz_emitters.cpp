@@ -1,4 +1,5 @@
-// fuzz_emitters.cpp -- any bytes as "data/emitters.xml": loading, looking up, spawning and simulating every definition must hold.
+// fuzz_emitters.cpp -- any bytes as "data/emitters.xml": loading, looking up, spawning and simulating every definition
+// must hold.
 #include "engine/mxLog.h"
 #include "game/CApplication.h"
 #include "game/CParticleDefinitions.h"
@@ -24,7 +25,7 @@ namespace
 		std::error_code ignored;
 		std::filesystem::remove_all(g_Directory, ignored);
 	}
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	for (SParticleDefinition& d : definitions.GetDefinitions())
 	{
 		if (definitions.Get(d.Name.c_str()) == nullptr)
-			std::abort();  // every loaded name must be found again
+			std::abort(); // every loaded name must be found again
 		if (spawned++ < 8)
 		{
 			const mxCVector3 at(1, 2, 3);

@@ -17,11 +17,24 @@
 namespace
 {
 	// Every effect the game spawns by name.
-	const char* const kRequired[] = {
-	    "player_land", "player_water", "player_water2", "player_water3", "player_water4", "player_kickimpact",
-	    "nest_action", "powerup_trail", "powerup_pickup", "powerup_firekick_burst", "powerup_firekick_fire",
-	    "powerup_firekick_end", "powerup_stone_start", "powerup_stone_end", "powerup_teleport_trail",
-	    "powerup_teleport_burst", "menu_ambience", "menu_selectplayer"};
+	const char* const kRequired[] = {"player_land",
+	                                 "player_water",
+	                                 "player_water2",
+	                                 "player_water3",
+	                                 "player_water4",
+	                                 "player_kickimpact",
+	                                 "nest_action",
+	                                 "powerup_trail",
+	                                 "powerup_pickup",
+	                                 "powerup_firekick_burst",
+	                                 "powerup_firekick_fire",
+	                                 "powerup_firekick_end",
+	                                 "powerup_stone_start",
+	                                 "powerup_stone_end",
+	                                 "powerup_teleport_trail",
+	                                 "powerup_teleport_burst",
+	                                 "menu_ambience",
+	                                 "menu_selectplayer"};
 
 	int Textures(const std::string& outDir)
 	{
@@ -82,7 +95,7 @@ namespace
 		}
 		return 0;
 	}
-}
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -7,7 +7,7 @@
 
 struct SParticleArt
 {
-	const char* pszName;  // texture name, as emitters.xml names it
+	const char* pszName; // texture name, as emitters.xml names it
 	CCanvas (*Paint)();
 };
 
