@@ -10,7 +10,8 @@ bool CCamera::Create(const char* name, uint32_t width, uint32_t height, float fo
 {
 	mxCCore* core = mxCCore::GetInstance();
 	mxCCameraManager* cameras = core ? core->GetCameraManager() : nullptr;
-	m_pCamera = cameras ? cameras->Create(name, 0, 0, width, height, fov, aspect, zNear, zFar, projectionType) : nullptr;
+	m_pCamera =
+	    cameras ? cameras->Create(name, 0, 0, width, height, fov, aspect, zNear, zFar, projectionType) : nullptr;
 	if (!m_pCamera)
 	{
 		mxLOGCONTEXT;

@@ -25,7 +25,7 @@ public:
 
 	const mxCVector3& GetPosition() const { return m_Position; }
 	const mxCVector3& GetRotation() const { return m_Rotation; }
-	mxCCamera*        GetCamera() const { return m_pCamera; }
+	mxCCamera* GetCamera() const { return m_pCamera; }
 
 private:
 	void BuildLocal();

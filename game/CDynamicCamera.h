@@ -34,7 +34,7 @@ public:
 	void Update(float dt);
 
 	size_t GetFocusPointCount() const { return m_FocusPoints.size(); }
-	float  GetStepTime() const { return m_fStepTime; }
+	float GetStepTime() const { return m_fStepTime; }
 	// The position one easing step heads for (all points framed), from the main camera's
 	// current rotation; false without focus points or when the framing planes do not meet.
 	bool ComputeTarget(mxCVector3& target);
@@ -43,14 +43,14 @@ private:
 	struct SFocusPoint
 	{
 		const mxCVector3* pPoint;
-		float             fWeight;
+		float fWeight;
 	};
 
 	std::vector<SFocusPoint> m_FocusPoints;
-	CCamera                  m_FrustumCamera;
-	CCamera*                 m_pMainCamera = nullptr;
-	float                    m_fStepTime = 0.0f;
-	float                    m_fSmoothing = 0.0f;
+	CCamera m_FrustumCamera;
+	CCamera* m_pMainCamera = nullptr;
+	float m_fStepTime = 0.0f;
+	float m_fSmoothing = 0.0f;
 	// Four margin points per focus point, rebuilt every step.
 	std::vector<mxCVector3> m_Points;
 };

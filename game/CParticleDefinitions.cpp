@@ -64,7 +64,7 @@ namespace
 		static const struct
 		{
 			const char* name;
-			unsigned    shift;
+			unsigned shift;
 		} kChannels[] = {{"a", 24}, {"r", 16}, {"g", 8}, {"b", 0}};
 		for (const auto& c : kChannels)
 		{
@@ -86,7 +86,7 @@ namespace
 		if (const char* v = e->Attribute("value"))
 			field = v;
 	}
-}
+} // namespace
 
 void CParticleDefinitions::Load(const char* fileName)
 {
@@ -193,4 +193,19 @@ bool CParticleDefinitions::Destroy()
 	mxLog("Destroying CEmitterDefinitions\n");
 	m_Definitions.clear();
 	return true;
+}
+
+void CParticleDefinitions::ScaleScreenEffects(float scale)
+{
+	for (SParticleDefinition& d : m_Definitions)
+	{
+		if (!d.bTwoDimensional)
+			continue;
+		d.fSize *= scale;
+		d.fGrowth *= scale;
+		d.fSpeed *= scale;
+		d.fSpeedVariance *= scale;
+		d.Gravity *= scale;
+		d.Position *= scale;
+	}
 }

@@ -16,29 +16,29 @@ class TiXmlDocument;
 
 struct SParticleDefinition
 {
-	std::string   Name = "UNKNOWN";
-	std::string   TextureName;            // empty: untextured quads
-	mxCVector3    Position = {0, 0, 0};   // of the emitter from its spawn point or parent node
-	mxCVector3    Direction = {0, 0, 0};  // axis of the emission cone
-	mxCVector3    Gravity = {0, 0, 0};    // units per second²
-	float         fSpeed = 0;
-	float         fSpeedVariance = 0;
-	float         fSpread = 0;            // half-angle of the cone, degrees
-	float         fLifespan = 1;          // seconds between respawns of one particle
-	float         fSize = 1;
-	float         fGrowth = 0;            // size per second
-	float         fFade = 0;              // alpha per second
-	int32_t       iSourceBlend = 5;       // blend factors in the device's numbering
-	int32_t       iDestBlend = 2;
-	uint32_t      uStartColor = 0xFFFFFFFF;
-	uint32_t      uEndColor = 0xFFFFFFFF;
-	bool          bRandomColorChannels = false;
-	bool          bAlphaSort = false;
-	bool          bTwoDimensional = false;
-	int32_t       iParticleCount = 10;
-	bool          bBurst = false;
-	int32_t       iBurstCount = 0;        // respawns per particle; 0 = forever
-	mxCTransform* pParent = nullptr;      // set at run time only
+	std::string Name = "UNKNOWN";
+	std::string TextureName;          // empty: untextured quads
+	mxCVector3 Position = {0, 0, 0};  // of the emitter from its spawn point or parent node
+	mxCVector3 Direction = {0, 0, 0}; // axis of the emission cone
+	mxCVector3 Gravity = {0, 0, 0};   // units per second²
+	float fSpeed = 0;
+	float fSpeedVariance = 0;
+	float fSpread = 0;   // half-angle of the cone, degrees
+	float fLifespan = 1; // seconds between respawns of one particle
+	float fSize = 1;
+	float fGrowth = 0;        // size per second
+	float fFade = 0;          // alpha per second
+	int32_t iSourceBlend = 5; // blend factors in the device's numbering
+	int32_t iDestBlend = 2;
+	uint32_t uStartColor = 0xFFFFFFFF;
+	uint32_t uEndColor = 0xFFFFFFFF;
+	bool bRandomColorChannels = false;
+	bool bAlphaSort = false;
+	bool bTwoDimensional = false;
+	int32_t iParticleCount = 10;
+	bool bBurst = false;
+	int32_t iBurstCount = 0;         // respawns per particle; 0 = forever
+	mxCTransform* pParent = nullptr; // set at run time only
 };
 
 class CParticleDefinitions
@@ -56,9 +56,13 @@ public:
 	// The first definition of that name, or null after an error message.
 	SParticleDefinition* Get(const char* name);
 	bool Destroy();
+	// Screen-space effects are written for a 1280-pixel-wide screen: their size, growth,
+	// speed, speed variance, gravity and position are multiplied by scale (width ÷ 1280),
+	// once at start-up.
+	void ScaleScreenEffects(float scale);
 
 	// In file order; the application walks it once at start-up.
-	std::list<SParticleDefinition>&       GetDefinitions() { return m_Definitions; }
+	std::list<SParticleDefinition>& GetDefinitions() { return m_Definitions; }
 	const std::list<SParticleDefinition>& GetDefinitions() const { return m_Definitions; }
 
 private:

@@ -64,7 +64,7 @@ namespace
 	{
 		return (color >> shift) & 0xFF;
 	}
-}
+} // namespace
 
 void CParticleEmitter::Create(const SParticleDefinition& definition, const mxCVector3* position)
 {
@@ -174,8 +174,8 @@ void CParticleEmitter::Respawn(SParticle& p, float dt)
 	for (SParticleVertex& v : p.aVertices)
 		v.uColor = color;
 
-	p.Velocity = DirectionInCone(d.Direction, d.fSpread) *
-	             RandomFloat(d.fSpeed - d.fSpeedVariance, d.fSpeed + d.fSpeedVariance);
+	p.Velocity =
+	    DirectionInCone(d.Direction, d.fSpread) * RandomFloat(d.fSpeed - d.fSpeedVariance, d.fSpeed + d.fSpeedVariance);
 	p.Position = m_Node.m_World.GetTranslation();
 	p.fAlpha = float(color >> 24) / 255.0f;
 	p.fSize = d.fSize;
@@ -252,7 +252,8 @@ void CParticleEmitter::BuildQuads()
 	else
 	{
 		mxCCore* core = mxCCore::GetInstance();
-		if (mxCCamera* current = core && core->GetCameraManager() ? core->GetCameraManager()->GetCurrentCamera() : nullptr)
+		if (mxCCamera* current =
+		        core && core->GetCameraManager() ? core->GetCameraManager()->GetCurrentCamera() : nullptr)
 			eye = current->m_Transform.m_World.GetTranslation();
 		cameraWorld = CameraWorld(g_pApplication ? g_pApplication->Get3DCamera() : nullptr);
 	}

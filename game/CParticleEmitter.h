@@ -1,4 +1,5 @@
-// CParticleEmitter.h -- one running particle effect: its particles, their quads and the device buffers they are drawn from.
+// CParticleEmitter.h -- one running particle effect: its particles, their quads and the device buffers they are drawn
+// from.
 #pragma once
 
 #include "engine/mxCTransform.h"
@@ -15,29 +16,29 @@ namespace gfx
 {
 	struct VertexBuffer;
 	struct IndexBuffer;
-}
+} // namespace gfx
 
 // The 24-byte vertex of the device's screen vertex layout.
 struct SParticleVertex
 {
-	float    x, y, z;
-	uint32_t uColor;  // A8R8G8B8
-	float    u, v;
+	float x, y, z;
+	uint32_t uColor; // A8R8G8B8
+	float u, v;
 };
 static_assert(sizeof(SParticleVertex) == 24, "particle vertices are the device's 24-byte screen vertex");
 
 struct SParticle
 {
-	SParticleVertex aVertices[4];  // 0 top right, 1 top left, 2 bottom right, 3 bottom left
-	mxCVector3      Position;
-	mxCVector3      Velocity;
-	float           fDistance;     // squared, to the camera
-	float           fRotation;     // degrees about the view axis
-	float           fAlpha;        // 0…1
-	float           fSize;
-	float           fAge;          // seconds since it was (re)spawned
-	bool            bDead;
-	int32_t         iBurstsLeft;
+	SParticleVertex aVertices[4]; // 0 top right, 1 top left, 2 bottom right, 3 bottom left
+	mxCVector3 Position;
+	mxCVector3 Velocity;
+	float fDistance; // squared, to the camera
+	float fRotation; // degrees about the view axis
+	float fAlpha;    // 0…1
+	float fSize;
+	float fAge; // seconds since it was (re)spawned
+	bool bDead;
+	int32_t iBurstsLeft;
 };
 
 class CParticleEmitter
@@ -89,14 +90,14 @@ private:
 	void FillIndices();
 	void CopyVertices();
 
-	SParticleDefinition    m_Definition;
+	SParticleDefinition m_Definition;
 	std::vector<SParticle> m_Particles;
-	mxCTransform           m_Node;
-	mxCTexture*            m_pTexture = nullptr;
-	gfx::VertexBuffer*     m_pVertexBuffer = nullptr;
-	gfx::IndexBuffer*      m_pIndexBuffer = nullptr;
-	int32_t                m_iLiveParticles = 0;
-	uint64_t               m_uLastFrame = ~uint64_t(0);
-	bool                   m_bActive = false;
-	bool                   m_bFinished = false;
+	mxCTransform m_Node;
+	mxCTexture* m_pTexture = nullptr;
+	gfx::VertexBuffer* m_pVertexBuffer = nullptr;
+	gfx::IndexBuffer* m_pIndexBuffer = nullptr;
+	int32_t m_iLiveParticles = 0;
+	uint64_t m_uLastFrame = ~uint64_t(0);
+	bool m_bActive = false;
+	bool m_bFinished = false;
 };

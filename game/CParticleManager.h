@@ -9,7 +9,7 @@ namespace gfx
 {
 	class Device;
 	struct VertexDecl;
-}
+} // namespace gfx
 
 class CParticleManager
 {
@@ -39,6 +39,6 @@ private:
 	void Render(bool twoDimensional);
 
 	std::list<CParticleEmitter*> m_Emitters;
-	gfx::VertexDecl*             m_pDecl = nullptr;
-	gfx::Device*                 m_pDeclDevice = nullptr;
+	gfx::VertexDecl* m_pDecl = nullptr;
+	gfx::Device* m_pDeclDevice = nullptr;
 };

@@ -18,7 +18,7 @@ namespace
 		EXPECT_NEAR(actual.y, expected.y, tolerance);
 		EXPECT_NEAR(actual.z, expected.z, tolerance);
 	}
-}
+} // namespace
 
 // The 3D camera as the application makes it, the follow camera on it.
 class DynamicCameraTest : public test::GameTest
@@ -54,15 +54,15 @@ protected:
 		return path;
 	}
 
-	mxCCore        m_Core;
-	CCamera        m_Camera3D;
+	mxCCore m_Core;
+	CCamera m_Camera3D;
 	CDynamicCamera m_Follow;
 };
 
 TEST_F(DynamicCameraTest, CameraCreateMakesItCurrentBlackAndHidesTheCursor)
 {
 	mxCCameraManager* cameras = m_Core.GetCameraManager();
-	EXPECT_EQ(cameras->GetCurrentCamera(), cameras->Find("Frustum Camera"));  // the last one made
+	EXPECT_EQ(cameras->GetCurrentCamera(), cameras->Find("Frustum Camera")); // the last one made
 	EXPECT_EQ(m_Camera3D.GetCamera()->m_uClearColor, 0xFF000000u);
 	EXPECT_FALSE(m_Core.GetCursorVisible());
 
@@ -92,7 +92,7 @@ TEST_F(DynamicCameraTest, CameraCreateFailureIsLogged)
 	EXPECT_EQ(camera.GetCamera(), nullptr);
 	EXPECT_NE(ReadText("mxError.txt").find("CCamera::Create Line: "), std::string::npos);
 	EXPECT_NE(ReadText("mxError.txt").find(" - Failed to Create camera: !\n"), std::string::npos);
-	camera.Update();  // without an engine camera nothing happens
+	camera.Update(); // without an engine camera nothing happens
 	camera.Destroy();
 }
 
@@ -142,7 +142,7 @@ TEST_F(DynamicCameraTest, SettledSinglePointTouchesTheTighterSidesOfTheView)
 	EXPECT_NEAR(closest[2], 0.0f, 1e-3f);
 	EXPECT_NEAR(closest[3], 0.0f, 1e-3f);
 	EXPECT_GT(closest[0], 0.1f);
-	EXPECT_NEAR(closest[0], closest[1], 1e-3f);  // centred across
+	EXPECT_NEAR(closest[0], closest[1], 1e-3f); // centred across
 }
 
 TEST_F(DynamicCameraTest, FocusListChangesOnlyWhatIsAskedFor)
@@ -161,7 +161,7 @@ TEST_F(DynamicCameraTest, FocusListChangesOnlyWhatIsAskedFor)
 
 	m_Follow.RemoveFocusPoint(&stranger);
 	EXPECT_EQ(m_Follow.GetFocusPointCount(), 4u);
-	m_Follow.RemoveFocusPoint(&fish);  // both entries of it
+	m_Follow.RemoveFocusPoint(&fish); // both entries of it
 	EXPECT_EQ(m_Follow.GetFocusPointCount(), 2u);
 	mxCVector3 again;
 	ASSERT_TRUE(m_Follow.ComputeTarget(again));

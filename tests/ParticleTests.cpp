@@ -1,4 +1,5 @@
-// ParticleTests.cpp -- particle definitions from XML, emitter simulation (bursts, lifetimes, colours, cones), attachment, sorting and drawing.
+// ParticleTests.cpp -- particle definitions from XML, emitter simulation (bursts, lifetimes, colours, cones),
+// attachment, sorting and drawing.
 #include "engine/mxCCameraManager.h"
 #include "engine/mxCCore.h"
 #include "engine/mxCD3D.h"
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 using test::ReadText;
@@ -32,7 +34,7 @@ namespace
 			n += !p.bDead && p.fAlpha > 0.0f;
 		return n;
 	}
-}
+} // namespace
 
 class ParticleDefinitionsTest : public test::EngineTest
 {
@@ -56,15 +58,15 @@ TEST_F(ParticleDefinitionsTest, EveryElementSetsItsFieldAndDefaultsStand)
 		</definition>
 		<definition><size value="3"/></definition>
 		<other><name value="skipped"/></other>)")
-	                       .c_str());
+	                        .c_str());
 	ASSERT_EQ(m_Defs.GetDefinitions().size(), 2u);
 	const SParticleDefinition& d = m_Defs.GetDefinitions().front();
 	EXPECT_EQ(d.Name, "spark");
 	EXPECT_EQ(d.TextureName, "spark_tex");
 	EXPECT_EQ(d.Position, (mxCVector3{1, 2, 3}));
-	EXPECT_EQ(d.Direction, (mxCVector3{0, 1, 0}));  // missing components stay 0
+	EXPECT_EQ(d.Direction, (mxCVector3{0, 1, 0})); // missing components stay 0
 	EXPECT_EQ(d.Gravity, (mxCVector3{0, -9.5f, 0}));
-	EXPECT_FLOAT_EQ(d.fSpeed, 5);  // the later element wins
+	EXPECT_FLOAT_EQ(d.fSpeed, 5); // the later element wins
 	EXPECT_FLOAT_EQ(d.fSpeedVariance, 1.5f);
 	EXPECT_FLOAT_EQ(d.fSpread, 30);
 	EXPECT_FLOAT_EQ(d.fLifespan, 0.5f);
@@ -74,7 +76,7 @@ TEST_F(ParticleDefinitionsTest, EveryElementSetsItsFieldAndDefaultsStand)
 	EXPECT_EQ(d.iSourceBlend, 6);
 	EXPECT_EQ(d.iDestBlend, 1);
 	EXPECT_EQ(d.uStartColor, 0xC8FF8000u);
-	EXPECT_EQ(d.uEndColor, 0xFF0A14FFu);  // a and b keep their default 255
+	EXPECT_EQ(d.uEndColor, 0xFF0A14FFu); // a and b keep their default 255
 	EXPECT_TRUE(d.bRandomColorChannels);
 	EXPECT_TRUE(d.bAlphaSort);
 	EXPECT_TRUE(d.bTwoDimensional);
@@ -102,13 +104,13 @@ TEST_F(ParticleDefinitionsTest, GetFindsTheFirstOfANameAndReportsAMissingOne)
 {
 	m_Defs.LoadFromText(Emitters(R"(<definition><name value="a"/><size value="1"/></definition>
 		<definition><name value="a"/><size value="2"/></definition>)")
-	                       .c_str());
+	                        .c_str());
 	SParticleDefinition* a = m_Defs.Get("a");
 	ASSERT_NE(a, nullptr);
 	EXPECT_FLOAT_EQ(a->fSize, 1);
-	a->fSize = 9;  // the stored definition itself
+	a->fSize = 9; // the stored definition itself
 	EXPECT_FLOAT_EQ(m_Defs.Get("a")->fSize, 9);
-	EXPECT_EQ(m_Defs.Get("A"), nullptr);  // exact names
+	EXPECT_EQ(m_Defs.Get("A"), nullptr); // exact names
 	EXPECT_NE(ReadText("mxError.txt").find("CParticleDefinitions::Get Line: "), std::string::npos);
 	EXPECT_NE(ReadText("mxError.txt").find(" - Particle definition A not found.\n"), std::string::npos);
 
@@ -122,11 +124,31 @@ TEST_F(ParticleDefinitionsTest, GetFindsTheFirstOfANameAndReportsAMissingOne)
 	EXPECT_NE(ReadText("mxLog.txt").find("Destroying CEmitterDefinitions\n"), std::string::npos);
 }
 
+TEST_F(ParticleDefinitionsTest, OnlyScreenEffectsAreScaledToTheScreenWidth)
+{
+	m_Defs.LoadFromText(Emitters(R"(
+		<definition><name value="flat"/><twodimensional value="1"/><size value="20"/><growth value="-10"/>
+			<speed value="100"/><speedvariance value="40"/><gravity y="8"/><position x="4" y="2"/><lifespan value="3"/></definition>
+		<definition><name value="scene"/><size value="2"/><speed value="5"/></definition>)")
+	                        .c_str());
+	m_Defs.ScaleScreenEffects(800.0f / 1280.0f);
+	const SParticleDefinition* flat = m_Defs.Get("flat");
+	EXPECT_FLOAT_EQ(flat->fSize, 12.5f);
+	EXPECT_FLOAT_EQ(flat->fGrowth, -6.25f);
+	EXPECT_FLOAT_EQ(flat->fSpeed, 62.5f);
+	EXPECT_FLOAT_EQ(flat->fSpeedVariance, 25.0f);
+	EXPECT_EQ(flat->Gravity, (mxCVector3{0, 5, 0}));
+	EXPECT_EQ(flat->Position, (mxCVector3{2.5f, 1.25f, 0}));
+	EXPECT_FLOAT_EQ(flat->fLifespan, 3.0f); // times are not screen sizes
+	EXPECT_FLOAT_EQ(m_Defs.Get("scene")->fSize, 2.0f);
+	EXPECT_FLOAT_EQ(m_Defs.Get("scene")->fSpeed, 5.0f);
+}
+
 TEST_F(ParticleDefinitionsTest, UnreadableFilesLeaveTheListEmpty)
 {
 	const struct
 	{
-		const char* text;  // null: no file at all
+		const char* text; // null: no file at all
 	} cases[] = {{nullptr}, {""}, {"<emitters><definition>"}, {"<effects><definition/></effects>"}, {"not xml"}};
 	for (const auto& c : cases)
 	{
@@ -149,14 +171,14 @@ TEST_F(ParticleDefinitionsTest, OutOfRangeValuesAreReportedAndKeptInRange)
 	m_Defs.LoadFromText(Emitters(R"(
 		<definition><name value="neg"/><numparticles value="-5"/><startcolor r="300" g="-1" b="7" a="12"/></definition>
 		<definition><name value="huge"/><numparticles value="2000000000"/><size value="big"/></definition>)")
-	                       .c_str());
+	                        .c_str());
 	const SParticleDefinition* neg = m_Defs.Get("neg");
 	const SParticleDefinition* huge = m_Defs.Get("huge");
 	ASSERT_TRUE(neg && huge);
 	EXPECT_EQ(neg->iParticleCount, 0);
-	EXPECT_EQ(neg->uStartColor, 0x0CFF0007u);  // each channel in its own byte
+	EXPECT_EQ(neg->uStartColor, 0x0CFF0007u); // each channel in its own byte
 	EXPECT_EQ(huge->iParticleCount, CParticleDefinitions::kMaxParticles);
-	EXPECT_FLOAT_EQ(huge->fSize, 1);  // not a number: the default stands
+	EXPECT_FLOAT_EQ(huge->fSize, 1); // not a number: the default stands
 	const std::string warnings = ReadText("mxWarning.txt");
 	EXPECT_NE(warnings.find("numparticles -5 is outside"), std::string::npos);
 	EXPECT_NE(warnings.find("r=\"300\"> is outside 0-255"), std::string::npos);
@@ -195,7 +217,7 @@ protected:
 		return d;
 	}
 
-	mxCCore          m_Core;
+	mxCCore m_Core;
 	CParticleManager m_Manager;
 };
 
@@ -206,7 +228,7 @@ TEST_F(ParticleTest, SingleBurstShowsEveryParticleForOneLifespanThenTheEmitterGo
 	d.iBurstCount = 1;
 	CParticleEmitter* e = m_Manager.Spawn(&d, nullptr);
 	ASSERT_NE(e, nullptr);
-	EXPECT_EQ(CountVisible(*e), 0);  // nothing before the first update
+	EXPECT_EQ(CountVisible(*e), 0); // nothing before the first update
 	int frames = 0;
 	m_Manager.Update(0.125f);
 	EXPECT_EQ(CountVisible(*e), 6);
@@ -226,7 +248,7 @@ TEST_F(ParticleTest, BurstCountIsHowOftenEachParticleReturns)
 	const struct
 	{
 		int32_t bursts;
-		int     expectedFrames;  // updates until the emitter is deleted, 0.25 s each, lifespan 1
+		int expectedFrames; // updates until the emitter is deleted, 0.25 s each, lifespan 1
 	} cases[] = {{1, 5}, {2, 9}, {3, 13}};
 	for (const auto& c : cases)
 	{
@@ -274,7 +296,7 @@ TEST_F(ParticleTest, ColoursLieOnTheLineBetweenStartAndEnd)
 		SParticleDefinition d = Def(200, 1.0f);
 		d.bBurst = true;
 		d.uStartColor = 0xFF000000;
-		d.uEndColor = 0x80FFC864;  // alpha 255 → 128 while r, g, b grow
+		d.uEndColor = 0x80FFC864; // alpha 255 → 128 while r, g, b grow
 		d.bRandomColorChannels = randomChannels;
 		CParticleEmitter* e = m_Manager.Spawn(&d, nullptr);
 		e->Update(0.01f, true);
@@ -283,7 +305,7 @@ TEST_F(ParticleTest, ColoursLieOnTheLineBetweenStartAndEnd)
 		{
 			const uint32_t c = p.aVertices[0].uColor;
 			EXPECT_EQ(c, p.aVertices[3].uColor);
-			const float t = float((c >> 16) & 0xFF) / 255.0f;  // red runs 0 → 255
+			const float t = float((c >> 16) & 0xFF) / 255.0f; // red runs 0 → 255
 			const float g = float((c >> 8) & 0xFF), b = float(c & 0xFF), a = float(c >> 24);
 			// Every channel is truncated on its own, so t read back from red is within 1/255.
 			offLine += std::fabs(g - 200.0f * t) > 2.0f || std::fabs(b - 100.0f * t) > 2.0f ||
@@ -303,7 +325,7 @@ TEST_F(ParticleTest, LaunchStaysInTheConeAndMotionFollowsGravityGrowthAndFade)
 	const struct
 	{
 		mxCVector3 axis;
-		float      spread;
+		float spread;
 	} cases[] = {{{0, 1, 0}, 30}, {{1, 0, 0}, 10}, {{0, 0, -1}, 0}, {{0.6f, 0.8f, 0}, 45}};
 	for (const auto& c : cases)
 	{
@@ -333,22 +355,22 @@ TEST_F(ParticleTest, LaunchStaysInTheConeAndMotionFollowsGravityGrowthAndFade)
 	d.fFade = 0.5f;
 	d.Position = {1, 2, 3};
 	CParticleEmitter* e = m_Manager.Spawn(&d, nullptr);
-	e->Update(0.5f, true);  // spawned at the emitter with no speed
+	e->Update(0.5f, true); // spawned at the emitter with no speed
 	const SParticle& p = e->GetParticles()[0];
 	EXPECT_EQ(p.Position, (mxCVector3{1, 2, 3}));
 	EXPECT_FLOAT_EQ(p.fAge, 0.5f);
-	e->Update(0.5f, true);  // the position moves with the velocity before gravity adds to it
+	e->Update(0.5f, true); // the position moves with the velocity before gravity adds to it
 	EXPECT_EQ(p.Position, (mxCVector3{1, 2, 3}));
 	EXPECT_EQ(p.Velocity, (mxCVector3{0, -5, 0}));
 	e->Update(0.5f, true);
 	EXPECT_EQ(p.Position, (mxCVector3{1, -0.5f, 3}));
-	EXPECT_FLOAT_EQ(p.fSize, 3.0f);   // 1 + 2 × 1 s
-	EXPECT_FLOAT_EQ(p.fAlpha, 0.5f);  // 1 − 0.5 × 1 s
+	EXPECT_FLOAT_EQ(p.fSize, 3.0f);  // 1 + 2 × 1 s
+	EXPECT_FLOAT_EQ(p.fAlpha, 0.5f); // 1 − 0.5 × 1 s
 	// The vertex alpha is the one before this frame's fade.
 	EXPECT_EQ(p.aVertices[0].uColor >> 24, uint32_t(0.75f * 255.0f));
 	for (int i = 0; i < 4; ++i)
 		e->Update(0.5f, true);
-	EXPECT_FLOAT_EQ(p.fAlpha, 0.0f);  // clamped
+	EXPECT_FLOAT_EQ(p.fAlpha, 0.0f); // clamped
 }
 
 TEST_F(ParticleTest, QuadsFaceTheCameraAndTwoDimensionalOnesLieInTheScreenPlane)
@@ -433,13 +455,13 @@ TEST_F(ParticleTest, OneSimulationPerTimerFrameUnlessForced)
 	d.bBurst = true;
 	CParticleEmitter* e = m_Manager.Spawn(&d, nullptr);
 	e->Update(0.1f, false);
-	e->Update(0.1f, false);  // same frame: only the quads
+	e->Update(0.1f, false); // same frame: only the quads
 	EXPECT_NEAR(e->GetParticles()[0].fAge, 0.1f, 1e-5f);
 	timer.Update();
 	e->Update(0.1f, false);
 	EXPECT_NEAR(e->GetParticles()[0].fAge, 0.2f, 1e-5f);
 	for (int i = 0; i < 3; ++i)
-		e->Update(0.1f, true);  // forced: every call
+		e->Update(0.1f, true); // forced: every call
 	EXPECT_NEAR(e->GetParticles()[0].fAge, 0.5f, 1e-6f);
 
 	// An inactive emitter neither moves nor ages.
@@ -459,18 +481,18 @@ TEST_F(ParticleTest, AttachedEmittersFollowTheirNodeAndGoWithIt)
 
 	SParticleDefinition d = Def(2, 0.5f);
 	d.Position = {0, 1, 0};
-	d.pParent = &player;  // from the definition
+	d.pParent = &player; // from the definition
 	CParticleEmitter* a = m_Manager.Spawn(&d, nullptr);
 	d.pParent = nullptr;
 	const mxCVector3 at(0, 0, 5);
-	CParticleEmitter* b = m_Manager.Spawn(&d, &at);  // at a position: definition offset added
+	CParticleEmitter* b = m_Manager.Spawn(&d, &at); // at a position: definition offset added
 	EXPECT_EQ(b->GetNode().m_World.GetTranslation(), (mxCVector3{0, 1, 5}));
 	CParticleEmitter* c = m_Manager.Spawn(&d, nullptr);
 	c->AttachTo(&other);
 	EXPECT_EQ(a->GetNode().GetParent(), &player);
 
 	player.m_Local.Translation(20, 0, 0);
-	player.UpdateWorld(false);  // moved without updating its children
+	player.UpdateWorld(false); // moved without updating its children
 	for (int i = 0; i < 4; ++i)
 		m_Manager.Update(0.25f);
 	for (const SParticle& p : a->GetParticles())
@@ -567,7 +589,7 @@ protected:
 	}
 
 	SDL_Window* m_pWindow = nullptr;
-	CCamera     m_Camera2D, m_Camera3D;
+	CCamera m_Camera2D, m_Camera3D;
 };
 
 TEST_F(ParticleDrawTest, TwoDimensionalEmittersDrawOnlyInTheOverlayPass)
@@ -578,7 +600,7 @@ TEST_F(ParticleDrawTest, TwoDimensionalEmittersDrawOnlyInTheOverlayPass)
 	d.fSize = 60;
 	d.Position = {80, 60, 0};
 	d.uStartColor = d.uEndColor = 0xFF00FF00;
-	d.iDestBlend = 6;  // ordinary alpha blending over black
+	d.iDestBlend = 6; // ordinary alpha blending over black
 	m_Manager.Spawn(&d, nullptr);
 	EXPECT_EQ(DrawAndReadCentre(false), 0x000000u);
 	EXPECT_EQ(DrawAndReadCentre(true), 0x00FF00u);
@@ -622,4 +644,49 @@ TEST_F(ParticleDrawTest, SceneParticlesAreTexturedAndSurviveADeviceReset)
 	CParticleEmitter* m = m_Manager.Spawn(&missing, nullptr);
 	EXPECT_EQ(m->GetTexture(), nullptr);
 	EXPECT_EQ(DrawAndReadCentre(false), 0xFFFFFFu);
+}
+
+TEST_F(ParticleTest, ShippedEffectsAreAllThereAndEveryBurstEnds)
+{
+	const std::string dir = FLOEBRAWL_GAME_DIR;
+	CParticleDefinitions defs;
+	defs.Load((dir + "/data/emitters.xml").c_str());
+	const char* const spawned[] = {"player_land",
+	                               "player_water",
+	                               "player_water2",
+	                               "player_water3",
+	                               "player_water4",
+	                               "player_kickimpact",
+	                               "nest_action",
+	                               "powerup_trail",
+	                               "powerup_pickup",
+	                               "powerup_firekick_burst",
+	                               "powerup_firekick_fire",
+	                               "powerup_firekick_end",
+	                               "powerup_stone_start",
+	                               "powerup_stone_end",
+	                               "powerup_teleport_trail",
+	                               "powerup_teleport_burst",
+	                               "menu_ambience",
+	                               "menu_selectplayer"};
+	// Effects that run until the game switches them off or removes them.
+	const std::set<std::string> continuous = {"powerup_trail", "powerup_firekick_fire", "menu_ambience"};
+	for (const char* name : spawned)
+	{
+		const SParticleDefinition* d = defs.Get(name);
+		ASSERT_NE(d, nullptr) << name;
+		EXPECT_TRUE(test::Exists(dir + "/textures/" + d->TextureName + ".tga")) << name;
+		EXPECT_EQ(d->bTwoDimensional, std::string(name).rfind("menu_", 0) == 0) << name;
+		EXPECT_GT(d->iParticleCount, 0) << name;
+		CParticleEmitter* e = m_Manager.Spawn(d, nullptr);
+		for (int i = 0; i < 60 * 5 && !m_Manager.GetEmitters().empty(); ++i)
+			m_Manager.Update(1.0f / 60.0f);
+		EXPECT_EQ(m_Manager.GetEmitters().empty(), !continuous.count(name)) << name;
+		if (!m_Manager.GetEmitters().empty())
+		{
+			EXPECT_GT(CountVisible(*e), 0) << name;
+		}
+		m_Manager.DestroyAllEmitters();
+	}
+	EXPECT_FALSE(test::Exists("mxWarning.txt"));
 }
