@@ -24,12 +24,14 @@ namespace
 		nullptr,
 	};
 
-	bool Corrupt(const char* name, const char* why)
+	// The refusal of a file that does not add up, in the name of the loader.
+	bool Refuse(const char* name, const char* why, int line)
 	{
-		mxLOGCONTEXT;
+		mxLogContext(".\\mxCModelManager.cpp", "mxCModelManager::Load", line);
 		mxLogError("Failed to create model: %s. Corrupt file: %s\n", name, why);
 		return false;
 	}
+#define Corrupt(name, why) Refuse(name, why, __LINE__)
 
 	// Parents inside the node array and no node its own ancestor, so hanging the nodes
 	// from each other always makes a tree under the root.

@@ -23,12 +23,14 @@ namespace
 		nullptr,
 	};
 
-	bool Corrupt(const char* name, const char* why)
+	// The refusal of a file that does not add up, in the name of the loader.
+	bool Refuse(const char* name, const char* why, int line)
 	{
-		mxLOGCONTEXT;
+		mxLogContext(".\\mxCWorldManager.cpp", "mxCWorldManager::Load", line);
 		mxLogError("Failed to create world: %s. Corrupt file: %s\n", name, why);
 		return false;
 	}
+#define Corrupt(name, why) Refuse(name, why, __LINE__)
 }
 
 bool mxCWorldManager::Init(uint32_t slotsPerBlock)
