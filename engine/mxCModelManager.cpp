@@ -3,6 +3,7 @@
 
 #include "engine/mxCArena.h"
 #include "engine/mxCCore.h"
+#include "engine/mxCD3D.h"
 #include "engine/mxCFileSystem.h"
 #include "engine/mxCFormatReader.h"
 #include "engine/mxCWorld.h"
@@ -323,8 +324,21 @@ bool mxCModelManager::Load(const char* name, mxCModel& model, const uint8_t* byt
 
 void mxCModelManager::OnResetDevice()
 {
+	mxCCore* core = mxCCore::GetInstance();
+	mxCD3D* d3d = core ? core->GetD3D() : nullptr;
+	gfx::Device* device = d3d ? d3d->GetDevice() : nullptr;
+	if (!device)
+		return;
+	m_uVertexShaderConstants = d3d->GetVertexShaderConstants();
+	if (!m_pVertexDecl)
+		m_pVertexDecl = device->CreateVertexDecl(gfx::kModelVertex, 9);
 }
 
 void mxCModelManager::OnLostDevice()
 {
+	mxCCore* core = mxCCore::GetInstance();
+	gfx::Device* device = core && core->GetD3D() ? core->GetD3D()->GetDevice() : nullptr;
+	if (device && m_pVertexDecl)
+		device->ReleaseVertexDecl(m_pVertexDecl);
+	m_pVertexDecl = nullptr;
 }

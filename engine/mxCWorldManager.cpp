@@ -5,6 +5,7 @@
 #include "engine/mxCCore.h"
 #include "engine/mxCFileSystem.h"
 #include "engine/mxCFormatReader.h"
+#include "engine/mxCModelManager.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +78,7 @@ mxCWorld* mxCWorldManager::Create(const char* name, const void* data, uint32_t s
 		std::free(bytes);
 		if (!loaded)
 			return false;
+		world.m_pManager = this;
 		world.m_Transparent.SetGrowStep(mxCWorld::kGrowStep);
 		world.m_Opaque.SetGrowStep(mxCWorld::kGrowStep);
 		world.m_Models.SetGrowStep(mxCWorld::kGrowStep);
@@ -231,4 +233,10 @@ bool mxCWorldManager::Load(const char* name, mxCWorld& world, const uint8_t* byt
 	}
 	world.m_pBlock = arena.Release();
 	return true;
+}
+
+gfx::VertexDecl* mxCWorldManager::GetVertexDecl() const
+{
+	mxCCore* core = mxCCore::GetInstance();
+	return core && core->GetModelManager() ? core->GetModelManager()->GetVertexDecl() : nullptr;
 }

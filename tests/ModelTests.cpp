@@ -421,3 +421,93 @@ TEST(ModelSkin, VerticesBlendByTheirWeightsAndStopAtTheFirstZero)
 	EXPECT_NEAR(out[2].vPosition.x, 1.5f, 1e-5f);
 	EXPECT_NEAR(out[2].vPosition.y, 0.0f, 1e-5f);
 }
+
+namespace
+{
+	int g_iDrawnBy = 0;
+	void DrawOverride(mxCMesh*) { g_iDrawnBy = 1; }
+	void DrawOwn(mxCMesh*) { g_iDrawnBy = 2; }
+	void DrawDefault(mxCMesh*) { g_iDrawnBy = 3; }
+}
+
+TEST_F(ModelTest, TheDispatcherTakesTheFirstCallbackInstalled)
+{
+	mxCModel* model = Load(fixture::TwoNodeModel().Write());
+	ASSERT_NE(model, nullptr);
+	mxCMesh* mesh = model->GetMesh(0);
+	struct SCase
+	{
+		mxFRenderCallback pfnOverride, pfnOwn, pfnDefault;
+		int               iWant;
+	} const kCases[] = {
+		{DrawOverride, DrawOwn, DrawDefault, 1},
+		{nullptr, DrawOwn, DrawDefault, 2},
+		{nullptr, nullptr, DrawDefault, 3},
+		{nullptr, nullptr, nullptr, 0},  // the engine's own, which draws nothing without a device
+	};
+	for (const SCase& c : kCases)
+	{
+		g_iDrawnBy = 0;
+		m_Models.SetOverrideRenderCallback(c.pfnOverride);
+		m_Models.SetDefaultRenderCallback(c.pfnDefault);
+		mesh->m_pfnRenderCallback = c.pfnOwn;
+		mesh->Render();
+		EXPECT_EQ(g_iDrawnBy, c.iWant);
+	}
+}
+
+#include "engine/mxCD3D.h"
+#include "tests/EngineGraphicsTestSupport.h"
+
+namespace
+{
+	class MeshDeviceTest : public gfxtest::EngineGraphicsTest
+	{
+	};
+
+	// One bone per node of the two-node model; every vertex of "body" follows the arm fully.
+	std::vector<uint8_t> ArmSkinnedModel()
+	{
+		mxCModelWriter writer = fixture::TwoNodeModel();
+		for (mxSVertex& v : writer.GetMesh(0).GetVertices())
+		{
+			v.afWeights[0] = 1.0f;
+			v.auBones[0] = 1;
+		}
+		return writer.Write();
+	}
+}
+
+TEST_F(MeshDeviceTest, FewVertexShaderConstantsSkinOnTheCpuIntoTheVertexBuffer)
+{
+	MakeWindow(64, 64);
+	ASSERT_TRUE(m_Core.GetD3D()->CreateDevice(0, 0));
+	for (uint32_t constants : {255u, 256u})
+	{
+		SCOPED_TRACE(constants);
+		mxCModelManager models;
+		models.Init(4);
+		models.OnResetDevice();
+		ASSERT_NE(models.GetVertexDecl(), nullptr);
+		models.SetVertexShaderConstants(constants);
+		const std::vector<uint8_t> bytes = ArmSkinnedModel();
+		mxCModel* model = models.Create("skin.mfm", false, bytes.data(), uint32_t(bytes.size()));
+		ASSERT_NE(model, nullptr);
+		mxCMesh* mesh = model->GetMesh(0);
+		ASSERT_NE(mesh->m_pVertexBuffer, nullptr);
+		ASSERT_NE(mesh->m_pIndexBuffer, nullptr);
+		ASSERT_NE(mesh->m_pMaterials[0].pEffect, nullptr);  // "cel.fx" is missing: the default effect
+		model->m_pNodes[1].Transform.m_Local = fixture::Translation(0, 3, 0);
+		model->Update(true, true);
+		mxSVertex* vertices = mesh->LockVertexBuffer();
+		ASSERT_NE(vertices, nullptr);
+		const float y = vertices[0].vPosition.y;
+		mesh->UnlockVertexBuffer();
+		// The arm moved two units up from its bind pose.
+		EXPECT_FLOAT_EQ(y, constants > 255 ? 0.0f : 2.0f);
+		EXPECT_EQ(mesh->m_pVertices[0].vPosition.y, 0.0f);  // the bind-pose data stays as loaded
+		models.Destroy(model);
+		models.OnLostDevice();
+		models.Shutdown();
+	}
+}
