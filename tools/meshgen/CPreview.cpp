@@ -128,8 +128,10 @@ void CPreview::Draw(const SModelData& model, const std::vector<mxCMatrix>& nodeW
 					if (texture)
 					{
 						const float u = w0 * a.u + w1 * b.u + w2 * c.u, v = w0 * a.v + w1 * b.v + w2 * c.v;
-						const int tx = std::clamp(int(u * texture->Width()), 0, texture->Width() - 1);
-						const int ty = std::clamp(int(v * texture->Height()), 0, texture->Height() - 1);
+						// Textures repeat, as the device's default addressing does.
+						const int tw = texture->Width(), th = texture->Height();
+						const int tx = ((int(std::floor(u * tw)) % tw) + tw) % tw;
+						const int ty = ((int(std::floor(v * th)) % th) + th) % th;
 						col = texture->At(tx, ty);
 					}
 					if (col.a < 0.1f)

@@ -18,6 +18,7 @@
 #include "tools/meshgen/CWorldBuilder.h"
 #include "tools/meshgen/CZipPacker.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -165,8 +166,75 @@ namespace
 		return packer.Write(zip.string()) ? 0 : 1;
 	}
 
+	// Draws every material of a mesh with its own colour map, looked up by name.
+	void DrawMesh(CPreview& view, const SMesh& mesh, const std::vector<STextureFile>& textures, const mxCMatrix& at)
+	{
+		uint32_t firstVertex = 0, firstFace = 0;
+		for (const SMaterial& m : mesh.Materials)
+		{
+			SModelData one;
+			one.Nodes.push_back({"Root", 0xFFFFFFFF, mxCMatrix::Identity()});
+			SMesh part;
+			part.Vertices.assign(mesh.Vertices.begin() + firstVertex, mesh.Vertices.begin() + firstVertex + m.uVertexCount);
+			for (uint32_t f = firstFace; f < firstFace + m.uTriangleCount; ++f)
+				part.Faces.push_back({mesh.Faces[f][0] - firstVertex, mesh.Faces[f][1] - firstVertex, mesh.Faces[f][2] - firstVertex});
+			one.Meshes.push_back(part);
+			const CPicture* picture = nullptr;
+			for (const STextureFile& t : textures)
+				if (t.sName == m.sColourMap)
+					picture = &t.Picture;
+			view.Draw(one, {mxCMatrix::Identity()}, picture, at);
+			firstVertex += m.uVertexCount;
+			firstFace += m.uTriangleCount;
+		}
+	}
+
+	// The floe with a few props and penguins on it, as a round shows it.
+	int PreviewWorld(const std::string& sources, const std::string& out)
+	{
+		CWorldBuilder floe;
+		CPenguinBuilder penguins;
+		std::vector<SCharacterDef> defs;
+		if (!floe.Load(sources + "/world.txt") || !LoadPenguins(sources, penguins, defs))
+			return 1;
+		std::vector<STextureFile> textures;
+		const SWorldData world = floe.Visual(textures);
+		CPreview view(1280, 800, SRgba::Hex(0x1E5A8C));
+		view.SetCamera({0, 0, 2.0f}, 36.0f, 62.5f, 0.0f, 60.0f);
+		for (const SZone& z : world.Zones)
+			for (const SMesh& m : z.Meshes)
+				DrawMesh(view, m, textures, mxCMatrix::Identity());
+		const SBuiltModel nest = CPropBuilder::Nest(), egg = CPropBuilder::Egg();
+		for (int i = 0; i < 4; ++i)
+		{
+			const float a = 45.0f + 90.0f * i;
+			mxCMatrix at;
+			at.RotationY(a + 180.0f);
+			at.SetTranslation({9.5f * std::sin(a * 0.0174533f), 0, 9.5f * std::cos(a * 0.0174533f)});
+			DrawMesh(view, nest.Model.Meshes[0], nest.Textures, at);
+			for (int e = 0; e < 3 + 3 * i; ++e)
+				DrawMesh(view, egg.Model.Meshes[0], egg.Textures, nest.Model.BindWorld(uint32_t(e)) * at);
+			CPicture colour(1, 1), normal(1, 1), specular(1, 1);
+			penguins.Textures(defs[i], colour, normal, specular);
+			at.RotationY(a + 180.0f);
+			at.SetTranslation({7.5f * std::sin(a * 0.0174533f), 0, 7.5f * std::cos(a * 0.0174533f)});
+			view.DrawBindPose(penguins.Build(defs[i]), &colour, at);
+		}
+		CPenguinBuilder fishBones;
+		fishBones.LoadSkeleton(sources + "/fish_skeleton.txt");
+		const SBuiltModel fish = CPropBuilder::Fish(fishBones.Skeleton());
+		mxCMatrix at;
+		at.RotationY(60);
+		at.SetTranslation({1.0f, 0, 0.5f});
+		view.DrawBindPose(fish.Model, &fish.Textures[0].Picture, at);
+		view.Outline();
+		return view.Image().WritePng(out) ? 0 : 1;
+	}
+
 	int Preview(const std::string& sources, const std::string& out, const std::string& animation, float time)
 	{
+		if (animation == "world")
+			return PreviewWorld(sources, out);
 		CPenguinBuilder penguins;
 		std::vector<SCharacterDef> defs;
 		if (!LoadPenguins(sources, penguins, defs))
