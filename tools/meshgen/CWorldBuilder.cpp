@@ -270,84 +270,10 @@ SWorldData CWorldBuilder::Collision() const
 	SMaterial m;
 	m.sName = "floor";
 	m.uColour = 0xFF000000;
+	// The engine's writer makes the collision triangles and the split tree from these faces.
 	mesh.AddPart(m, floor.Vertices, floor.Faces);
-	for (const auto& f : mesh.Faces)
-		mesh.CollisionTriangles.push_back(
-		    {mesh.Vertices[f[0]].Position, mesh.Vertices[f[1]].Position, mesh.Vertices[f[2]].Position});
-	BuildTree(mesh);
 	zone.Meshes.push_back(mesh);
 	world.Zones.push_back(zone);
 	world.FinishBounds(1.0f);
 	return world;
-}
-
-void CWorldBuilder::BuildTree(SMesh& mesh)
-{
-	mesh.CollisionTree.clear();
-	mesh.CollisionRefs.clear();
-	const auto& tris = mesh.CollisionTriangles;
-	auto lo = [&](uint32_t t, int axis) {
-		return std::min({(&tris[t][0].x)[axis], (&tris[t][1].x)[axis], (&tris[t][2].x)[axis]});
-	};
-	auto hi = [&](uint32_t t, int axis) {
-		return std::max({(&tris[t][0].x)[axis], (&tris[t][1].x)[axis], (&tris[t][2].x)[axis]});
-	};
-	std::function<void(uint32_t, std::vector<uint32_t>, int)> build = [&](uint32_t node, std::vector<uint32_t> items,
-	                                                                      int depth) {
-		SCollisionNode n;
-		for (int a = 0; a < 3; ++a)
-		{
-			n.Box[a] = 1e30f;
-			n.Box[a + 3] = -1e30f;
-			for (uint32_t t : items)
-			{
-				n.Box[a] = std::min(n.Box[a], lo(t, a));
-				n.Box[a + 3] = std::max(n.Box[a + 3], hi(t, a));
-			}
-		}
-		std::vector<uint32_t> own = items, above, below;
-		if (items.size() > 8 && depth < 16)
-		{
-			const int axis = (n.Box[3] - n.Box[0]) >= (n.Box[5] - n.Box[2]) ? 0 : 2;
-			std::vector<float> centres;
-			for (uint32_t t : items)
-				centres.push_back(0.5f * (lo(t, axis) + hi(t, axis)));
-			std::nth_element(centres.begin(), centres.begin() + centres.size() / 2, centres.end());
-			const float split = centres[centres.size() / 2];
-			own.clear();
-			for (uint32_t t : items)
-				(lo(t, axis) >= split ? above : hi(t, axis) < split ? below : own).push_back(t);
-			if (!above.empty() && !below.empty())
-			{
-				n.uAxis = uint32_t(axis);
-				n.fSplit = split;
-			}
-			else
-			{
-				own = items;
-				above.clear();
-				below.clear();
-			}
-		}
-		n.uFirstRef = uint32_t(mesh.CollisionRefs.size());
-		n.uRefCount = uint32_t(own.size());
-		mesh.CollisionRefs.insert(mesh.CollisionRefs.end(), own.begin(), own.end());
-		if (!above.empty())
-		{
-			n.uFirstChild = uint32_t(mesh.CollisionTree.size());
-			mesh.CollisionTree.push_back({});
-			mesh.CollisionTree.push_back({});
-		}
-		mesh.CollisionTree[node] = n;
-		if (n.uFirstChild)
-		{
-			build(n.uFirstChild, above, depth + 1);
-			build(n.uFirstChild + 1, below, depth + 1);
-		}
-	};
-	std::vector<uint32_t> all(tris.size());
-	for (uint32_t i = 0; i < all.size(); ++i)
-		all[i] = i;
-	mesh.CollisionTree.push_back({});
-	build(0, all, 0);
 }

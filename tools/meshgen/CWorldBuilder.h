@@ -16,11 +16,8 @@ public:
 
 	// The world that is drawn (several zones, no collision data) and its textures.
 	SWorldData Visual(std::vector<STextureFile>& textures) const;
-	// One zone, one mesh: the floor at y = 0 out to the edge, with its split tree.
+	// One zone, one mesh, not drawn: the floor at y = 0 out to the edge, for collision.
 	SWorldData Collision() const;
-	// Builds the split tree over a mesh's collision triangles (triangles straddling a split
-	// stay in the node that splits them).
-	static void BuildTree(SMesh& mesh);
 
 private:
 	struct SZoneDef

@@ -27,9 +27,6 @@ void SMesh::Bounds(mxCVector3& minimum, mxCVector3& maximum) const
 	};
 	for (const SVertex& v : Vertices)
 		grow(v.Position);
-	for (const auto& t : CollisionTriangles)
-		for (const mxCVector3& p : t)
-			grow(p);
 	if (minimum.x > maximum.x)
 	{
 		minimum.Set(0);
@@ -49,9 +46,6 @@ void SMesh::Sphere(mxCVector3& centre, float& radius) const
 	};
 	for (const SVertex& v : Vertices)
 		reach(v.Position);
-	for (const auto& t : CollisionTriangles)
-		for (const mxCVector3& p : t)
-			reach(p);
 	radius = std::sqrt(r2);
 }
 

@@ -1,8 +1,8 @@
 // ContentTypes.h -- meshgen's in-memory models, animations and worlds, laid out like the files they become.
 //
 // Everything the modelling code builds lands here first; CContentWriter hands it to the
-// engine's own format writers. Vertices, faces and collision data are kept per mesh; the
-// materials partition a mesh's vertices and faces in order, as the file does.
+// engine's own format writers (which also make the collision data of collision meshes).
+// The materials partition a mesh's vertices and faces in order, as the file does.
 #pragma once
 
 #include "engine/mxCMatrix.h"
@@ -37,15 +37,6 @@ struct SMaterial
 	uint32_t    uTriangleCount = 0;  // filled by SMesh::AddPart
 };
 
-struct SCollisionNode
-{
-	float    Box[6] = {0, 0, 0, 0, 0, 0};  // minimum x, y, z, maximum x, y, z of the node's triangles
-	float    fSplit = 0;
-	uint32_t uFirstRef = 0, uRefCount = 0;
-	uint32_t uFirstChild = 0;  // second child follows it; 0 = leaf
-	uint32_t uAxis = 0;
-};
-
 struct SMesh
 {
 	enum : uint32_t
@@ -60,15 +51,12 @@ struct SMesh
 	std::vector<SVertex>                Vertices;
 	std::vector<std::array<uint32_t, 3>> Faces;
 	std::vector<SMaterial>              Materials;
-	std::vector<std::array<mxCVector3, 3>> CollisionTriangles;
-	std::vector<uint32_t>               CollisionRefs;
-	std::vector<SCollisionNode>         CollisionTree;
 
 	// Appends a material with the vertices and faces given (face indices relative to them).
 	void AddPart(const SMaterial& material, const std::vector<SVertex>& vertices,
 	             const std::vector<std::array<uint32_t, 3>>& faces);
 	void Bounds(mxCVector3& minimum, mxCVector3& maximum) const;
-	// Bounding sphere around the box centre, reaching every vertex and collision corner.
+	// Bounding sphere around the box centre, reaching every vertex.
 	void Sphere(mxCVector3& centre, float& radius) const;
 };
 
