@@ -57,7 +57,7 @@ namespace
 	CPicture Portrait(const CPenguinBuilder& penguins, const SCharacterDef& def, const CPicture& colour)
 	{
 		CPreview view(256, 256, {0, 0, 0, 0});
-		view.SetCamera({0, 0.68f, 0}, 4.6f, 18.0f, 200.0f, 22.0f);
+		view.SetCamera({0, 0.72f, 0}, 5.1f, 16.0f, 200.0f, 22.0f);
 		mxCMatrix at = mxCMatrix::Identity();
 		view.DrawBindPose(penguins.Build(def), &colour, at);
 		view.Outline();
@@ -231,10 +231,36 @@ namespace
 		return view.Image().WritePng(out) ? 0 : 1;
 	}
 
+	// All portraits side by side on a dark backdrop.
+	int PreviewPortraits(const std::string& sources, const std::string& out)
+	{
+		CPenguinBuilder penguins;
+		std::vector<SCharacterDef> defs;
+		if (!LoadPenguins(sources, penguins, defs))
+			return 1;
+		CPicture sheet(256 * int(defs.size()), 256, SRgba::Hex(0x303A5A));
+		for (size_t i = 0; i < defs.size(); ++i)
+		{
+			CPicture colour(1, 1), normal(1, 1), specular(1, 1);
+			penguins.Textures(defs[i], colour, normal, specular);
+			const CPicture p = Portrait(penguins, defs[i], colour);
+			for (int y = 0; y < 256; ++y)
+				for (int x = 0; x < 256; ++x)
+				{
+					SRgba& d = sheet.At(int(i) * 256 + x, y);
+					d = d.Lerp(p.At(x, y), p.At(x, y).a);
+					d.a = 1;
+				}
+		}
+		return sheet.WritePng(out) ? 0 : 1;
+	}
+
 	int Preview(const std::string& sources, const std::string& out, const std::string& animation, float time)
 	{
 		if (animation == "world")
 			return PreviewWorld(sources, out);
+		if (animation == "portraits")
+			return PreviewPortraits(sources, out);
 		CPenguinBuilder penguins;
 		std::vector<SCharacterDef> defs;
 		if (!LoadPenguins(sources, penguins, defs))
