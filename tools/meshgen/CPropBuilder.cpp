@@ -69,7 +69,7 @@ SBuiltModel CPropBuilder::Egg()
 		profile.push_back({std::max(0.0f, r), y});
 	}
 	SPartGeometry g = CShapeBuilder::Lathe(profile, 24, {0, 0, 1, 1});
-	CShapeBuilder::Skin(g, CShapeBuilder::Rigid(0));
+	CShapeBuilder::Unskinned(g);
 	out.Model.Nodes.push_back({"Egg", 0xFFFFFFFF, mxCMatrix::Identity()});
 	out.Model.Meshes.push_back(OneMesh("egg", Material("egg", "egg_diffuse.tga", "egg_normal.tga", "egg_specular.tga"), g));
 
@@ -244,8 +244,8 @@ SBuiltModel CPropBuilder::Skydome()
 	};
 	SPartGeometry clouds = CShapeBuilder::Grid(48, 12, dome(360.0f, 0.02f), {0, 0, 4, 1});
 	SPartGeometry sky = CShapeBuilder::Grid(48, 16, dome(380.0f, -0.25f), {0, 0, 1, 1});
-	CShapeBuilder::Skin(clouds, CShapeBuilder::Rigid(0));
-	CShapeBuilder::Skin(sky, CShapeBuilder::Rigid(0));
+	CShapeBuilder::Unskinned(clouds);
+	CShapeBuilder::Unskinned(sky);
 	out.Model.Meshes.push_back(OneMesh("clouds", Material("clouds", "sky_clouds.tga", "", "sky_specular.tga"), clouds));
 	out.Model.Meshes.push_back(OneMesh("sky", Material("sky", "sky_gradient.tga", "", "sky_specular.tga"), sky));
 
@@ -288,7 +288,7 @@ SBuiltModel CPropBuilder::Water()
 		s.T = {1, 0, 0};
 		return s;
 	}, {0, 0, 1, 1});
-	CShapeBuilder::Skin(g, CShapeBuilder::Rigid(0));
+	CShapeBuilder::Unskinned(g);
 	SMaterial m = Material("water", "water_diffuse.tga", "water_normal.tga", "water_specular.tga");
 	out.Model.Meshes.push_back(OneMesh("water", m, g));
 

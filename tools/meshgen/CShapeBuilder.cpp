@@ -205,6 +205,16 @@ void CShapeBuilder::Colour(SPartGeometry& part, uint32_t colour)
 		v.uColour = colour;
 }
 
+void CShapeBuilder::Unskinned(SPartGeometry& part)
+{
+	for (SVertex& v : part.Vertices)
+		for (int k = 0; k < 4; ++k)
+		{
+			v.Weights[k] = 0;
+			v.Bones[k] = 0;
+		}
+}
+
 CShapeBuilder::FSkin CShapeBuilder::Rigid(uint8_t bone)
 {
 	return [bone](SVertex& v) { SetWeights(v, {{bone, 1.0f}}); };
@@ -230,10 +240,14 @@ void CShapeBuilder::SetWeights(SVertex& v, std::vector<std::pair<uint8_t, float>
 	float sum = 0;
 	for (const auto& m : merged)
 		sum += m.second;
+	float given = 0;
 	for (int k = 0; k < 4; ++k)
 	{
 		v.Bones[k] = k < int(merged.size()) ? merged[k].first : 0;
 		v.Weights[k] = k < int(merged.size()) ? merged[k].second / sum : 0.0f;
+		if (k + 1 == int(merged.size()))
+			v.Weights[k] = 1.0f - given;  // the last one takes the rounding, so they sum to 1
+		given += v.Weights[k];
 	}
 	if (merged.empty())
 	{

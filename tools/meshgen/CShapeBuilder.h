@@ -51,6 +51,8 @@ public:
 	static void Colour(SPartGeometry& part, uint32_t colour);
 	// Rigid skin to one bone.
 	static FSkin Rigid(uint8_t bone);
+	// No skin at all (all weights 0): the engine then never skins the mesh.
+	static void Unskinned(SPartGeometry& part);
 	// Sorts, drops and renormalises up to four (bone, weight) pairs into the vertex.
 	static void SetWeights(SVertex& v, std::vector<std::pair<uint8_t, float>> influences);
 	// The face normal the engine's collision uses: normalise((p1 − p2) × (p0 − p1)).

@@ -32,9 +32,21 @@ namespace
 	const char* const kGlobalAnimations[] = {"idle", "walk", "kick", "idle_egg", "walk_egg", "air", "loss"};
 	const char* const kFishAnimations[] = {"fish_swim", "fish_sprattel_negativ", "fish_sprattel_positiv"};
 
+	// The folder a file goes in; false (with a message) when it cannot be made.
+	bool MakeParent(const fs::path& file)
+	{
+		std::error_code ec;
+		if (!file.parent_path().empty())
+			fs::create_directories(file.parent_path(), ec);
+		if (ec)
+			std::fprintf(stderr, "meshgen: cannot make the folder of %s\n", file.string().c_str());
+		return !ec;
+	}
+
 	bool WriteTexture(const fs::path& dir, const STextureFile& t)
 	{
-		fs::create_directories(dir);
+		if (!MakeParent(dir / t.sName))
+			return false;
 		if (t.Picture.WriteTga((dir / t.sName).string(), t.bAlpha))
 			return true;
 		std::fprintf(stderr, "meshgen: cannot write %s\n", (dir / t.sName).string().c_str());
@@ -146,7 +158,8 @@ namespace
 		std::vector<SCharacterDef> defs;
 		if (!LoadPenguins(sources, penguins, defs))
 			return 1;
-		fs::create_directories(out.parent_path());
+		if (!MakeParent(out))
+			return 1;
 		std::ofstream xml(out, std::ios::trunc);
 		xml << "<?xml version=\"1.0\" ?>\n";
 		xml << "<!-- The playable characters, in the order of the character select. Made by meshgen. -->\n";
@@ -162,8 +175,12 @@ namespace
 		CZipPacker packer;
 		if (!packer.AddTree(dir.string()))
 			return 1;
-		fs::create_directories(zip.parent_path());
-		return packer.Write(zip.string()) ? 0 : 1;
+		if (!MakeParent(zip))
+			return 1;
+		if (packer.Write(zip.string()))
+			return 0;
+		std::fprintf(stderr, "meshgen: cannot write %s\n", zip.string().c_str());
+		return 1;
 	}
 
 	// Draws every material of a mesh with its own colour map, looked up by name.
