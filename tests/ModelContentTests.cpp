@@ -150,6 +150,11 @@ namespace
 				EXPECT_TRUE(TextureExists("Pickup_rock" + std::to_string(n) + "_" + kind + ".dds", kGamePaths));
 		EXPECT_TRUE(TextureExists("playermarker.tga", kGamePaths));
 		EXPECT_EQ(Errors(), "");
+		// The models come out of the archives (deflated members), not from loose files.
+		EXPECT_TRUE(fs::exists(kGameData / "floe.zip"));
+		EXPECT_TRUE(fs::exists(kGameData / "players.zip"));
+		EXPECT_FALSE(fs::exists(kGameData / "models" / "egg.mfm"));
+		EXPECT_FALSE(fs::exists(kGameData / "players" / "global" / "idle.mfa"));
 	}
 
 	TEST_F(ModelContentTest, PenguinsShareOneSkeletonWithTheNodesTheGameLooksUp)
@@ -332,13 +337,56 @@ namespace
 			EXPECT_TRUE(hits(12.6f, float(d))) << "at 12.6 units, " << d << " degrees";
 			EXPECT_FALSE(hits(15.5f, float(d))) << "at 15.5 units, " << d << " degrees";
 		}
-		// The drawn world holds decoration but nothing that collides.
+		// The drawn world holds decoration but nothing that collides; the decoration keeps
+		// clear of every start and respawn point, so no penguin appears inside a snow drift.
+		const float kRespawnAngles[] = {0, 45, 90, 120, 135, 225, 240, 270, 315};
 		mxCWorld* world = m_Worlds.Create("worlds/world.mfw");
 		ASSERT_NE(world, nullptr);
 		EXPECT_GE(world->GetZoneCount(), 4u);
 		for (uint32_t z = 0; z < world->GetZoneCount(); ++z)
 			for (uint32_t m = 0; m < world->GetZone(z)->uMeshCount; ++m)
-				EXPECT_EQ(world->GetZone(z)->pMeshes[m].m_uFlags & mxCMesh::kFlagCollision, 0u);
+			{
+				const mxCMesh& mesh = world->GetZone(z)->pMeshes[m];
+				EXPECT_EQ(mesh.m_uFlags & mxCMesh::kFlagCollision, 0u);
+				// Materials after the floor (0) and the lip (1) are snow drifts and ice blocks.
+				const uint32_t firstDecoration =
+				    mesh.m_uMaterialCount > 2 ? mesh.m_pMaterials[2].uFirstVertex : mesh.m_uVertexCount;
+				for (uint32_t v = firstDecoration; v < mesh.m_uVertexCount; ++v)
+					for (float a : kRespawnAngles)
+					{
+						const mxCVector3& p = mesh.m_pVertices[v].vPosition;
+						const float dx = p.x - 12.5f * std::sin(a * 0.017453292f), dz = p.z - 12.5f * std::cos(a * 0.017453292f);
+						ASSERT_GT(std::hypot(dx, dz), 0.6f) << mesh.m_szName << " near the respawn point at " << a;
+					}
+			}
+	}
+
+	// A mistake in a source stops the build with the file and line, instead of making
+	// content that is quietly wrong.
+	TEST(ModelContentBuild, BadSourceLinesFailWithTheirPlace)
+	{
+		struct SCase
+		{
+			const char* file;
+			const char* text;
+			const char* expected;
+		};
+		const SCase cases[] = {
+		    {"characters.txt", "character x\n\tname X\n\taccessory cape 111111 222222\n\tdance d.pose\n",
+		     "characters.txt:3: unknown accessory cape"},
+		    {"characters.txt", "character x\n\tname X\n\tback 12345\n", "characters.txt:3: expected a colour RRGGBB"},
+		    {"skeleton.txt", "node Root - 0 0 0\nnode Arm Shoulder 1 0 0\n", "skeleton.txt:2: parent Shoulder"},
+		};
+		for (const SCase& c : cases)
+		{
+			test::ScopedTempDir dir;
+			fs::copy_file(kSources + "/skeleton.txt", "skeleton.txt");
+			fs::copy_file(kSources + "/characters.txt", "characters.txt");
+			test::WriteText(c.file, c.text);
+			const std::string cmd = kMeshgen + " players . players.xml 2> errors.txt";
+			EXPECT_NE(std::system(cmd.c_str()), 0) << c.file;
+			EXPECT_NE(test::ReadText("errors.txt").find(c.expected), std::string::npos) << test::ReadText("errors.txt");
+		}
 	}
 
 	// Content is made at build time: the same sources must give the same bytes every time.
