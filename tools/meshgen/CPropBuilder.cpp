@@ -9,6 +9,7 @@
 namespace
 {
 	constexpr float kPi = 3.14159265358979f;
+	constexpr float kFishScale = 1.5f;
 
 	SMaterial Material(const std::string& name, const std::string& colour, const std::string& normal,
 	                   const std::string& specular)
@@ -169,22 +170,22 @@ SBuiltModel CPropBuilder::Fish(const SModelData& skeleton)
 		const float taper = 1.0f - 0.45f * Smoothstep(0.1f, -0.36f, z);
 		const float r = std::sin(th) * taper;
 		CShapeBuilder::SSample s;
-		s.P = {0.12f * r * std::sin(phi), 0.22f + 0.2f * r * std::cos(phi), z + 0.02f};
-		s.N = {std::sin(phi) * std::sin(th) / 0.12f, std::cos(phi) * std::sin(th) / 0.2f, std::cos(th) / 0.36f};
+		s.P = {0.15f * r * std::sin(phi), 0.22f + 0.2f * r * std::cos(phi), z + 0.02f};
+		s.N = {std::sin(phi) * std::sin(th) / 0.15f, std::cos(phi) * std::sin(th) / 0.2f, std::cos(th) / 0.36f};
 		s.T = {std::cos(phi), -std::sin(phi), 0};
 		return s;
 	}, {0, 0, 1, 0.75f});
-	SPartGeometry tailFin = CShapeBuilder::Ellipsoid(0.02f, 0.16f, 0.11f, 12, 8, {0.05f, 0.8f, 0.2f, 0.95f});
-	CShapeBuilder::Transform(tailFin, Place(0, 0, 0, {0, 0.22f, -0.43f}));
+	SPartGeometry tailFin = CShapeBuilder::Ellipsoid(0.025f, 0.2f, 0.13f, 12, 8, {0.05f, 0.8f, 0.2f, 0.95f});
+	CShapeBuilder::Transform(tailFin, Place(0, 0, 0, {0, 0.22f, -0.45f}));
 	SPartGeometry dorsal = CShapeBuilder::Ellipsoid(0.018f, 0.08f, 0.14f, 10, 6, {0.05f, 0.8f, 0.2f, 0.95f});
 	CShapeBuilder::Transform(dorsal, Place(-10, 0, 0, {0, 0.42f, -0.02f}));
 	SPartGeometry eyes;
 	for (int side = -1; side <= 1; side += 2)
 	{
 		SPartGeometry white = CShapeBuilder::Ellipsoid(0.012f, 0.045f, 0.045f, 10, 8, {0.3f, 0.8f, 0.45f, 0.95f});
-		CShapeBuilder::Transform(white, Place(0, 0, 0, {side * 0.085f, 0.27f, 0.22f}));
+		CShapeBuilder::Transform(white, Place(0, 0, 0, {side * 0.128f, 0.28f, 0.2f}));
 		SPartGeometry pupil = CShapeBuilder::Ellipsoid(0.01f, 0.024f, 0.024f, 8, 6, {0.55f, 0.8f, 0.7f, 0.95f});
-		CShapeBuilder::Transform(pupil, Place(0, 0, 0, {side * 0.095f, 0.275f, 0.23f}));
+		CShapeBuilder::Transform(pupil, Place(0, 0, 0, {side * 0.14f, 0.285f, 0.21f}));
 		eyes.Append(white);
 		eyes.Append(pupil);
 	}
@@ -199,6 +200,11 @@ SBuiltModel CPropBuilder::Fish(const SModelData& skeleton)
 	g.Append(tailFin);
 	g.Append(dorsal);
 	g.Append(eyes);
+	// Chunky: the whole fish at half as large again as it is drawn above (the skeleton in
+	// fish_skeleton.txt is given at this size already).
+	mxCMatrix grow;
+	grow.Scaling(kFishScale, kFishScale, kFishScale);
+	CShapeBuilder::Transform(g, grow);
 	out.Model.Meshes.push_back(OneMesh("fish", Material("fish", "fish_diffuse.tga", "fish_normal.tga", "fish_specular.tga"), g));
 
 	CPicture colour(256, 256), height(256, 256, {0.5f, 0.5f, 0.5f, 1}), specular(256, 256, {0.6f, 0.6f, 0.6f, 1});

@@ -248,6 +248,33 @@ namespace
 		return view.Image().WritePng(out) ? 0 : 1;
 	}
 
+	// A full nest, a loose egg and the fish, close up from the game camera's angle.
+	int PreviewProps(const std::string& sources, const std::string& out)
+	{
+		CPenguinBuilder fishBones;
+		if (!fishBones.LoadSkeleton(sources + "/fish_skeleton.txt"))
+			return 1;
+		CPreview view(900, 600, SRgba::Hex(0xDDEFFF));
+		view.SetCamera({0, 0.4f, 0}, 7.0f, 62.0f, 0.0f, 40.0f);
+		const SBuiltModel nest = CPropBuilder::Nest(), egg = CPropBuilder::Egg();
+		const SBuiltModel fish = CPropBuilder::Fish(fishBones.Skeleton());
+		mxCMatrix at = mxCMatrix::Identity();
+		at.SetTranslation({0.8f, 0, 0});
+		DrawMesh(view, nest.Model.Meshes[0], nest.Textures, at);
+		for (uint32_t e = 0; e < uint32_t(CPropBuilder::kNestEggs); ++e)
+			DrawMesh(view, egg.Model.Meshes[0], egg.Textures, nest.Model.BindWorld(e) * at);
+		// A loose egg as the game lays it: on its side, lifted by its radius.
+		mxCMatrix lying;
+		lying.RotationZ(90);
+		lying.SetTranslation({-1.4f, CPropBuilder::kEggRadius, 0.8f});
+		DrawMesh(view, egg.Model.Meshes[0], egg.Textures, lying);
+		at.RotationY(-60);
+		at.SetTranslation({-1.5f, 0, -0.6f});
+		view.DrawBindPose(fish.Model, &fish.Textures[0].Picture, at);
+		view.Outline();
+		return view.Image().WritePng(out) ? 0 : 1;
+	}
+
 	// All portraits side by side on a dark backdrop.
 	int PreviewPortraits(const std::string& sources, const std::string& out)
 	{
@@ -278,6 +305,8 @@ namespace
 			return PreviewWorld(sources, out);
 		if (animation == "portraits")
 			return PreviewPortraits(sources, out);
+		if (animation == "props")
+			return PreviewProps(sources, out);
 		CPenguinBuilder penguins;
 		std::vector<SCharacterDef> defs;
 		if (!LoadPenguins(sources, penguins, defs))
