@@ -2,7 +2,11 @@
 #include "engine/mxCCore.h"
 
 #include "engine/mxCCPUInfo.h"
+#include "engine/mxCCameraManager.h"
+#include "engine/mxCD3D.h"
 #include "engine/mxCFileSystem.h"
+#include "engine/mxCLightManager.h"
+#include "engine/mxCShaderManager.h"
 #include "engine/mxLog.h"
 #include "engine/mxSplash.h"
 #include "engine/mxStrCopy.h"
@@ -41,27 +45,40 @@ bool mxCCore::Init(uint32_t cameraSlots, uint32_t shaderSlots, uint32_t textureS
 	// Construct first, initialise after: a failure part-way leaves every subsystem
 	// constructed, so Shutdown can take them all down the same way.
 	m_pCPUInfo = new mxCCPUInfo();
+	m_pD3D = new mxCD3D();
 	m_pFileSystem = new mxCFileSystem();
+	m_pCameraManager = new mxCCameraManager();
+	m_pShaderManager = new mxCShaderManager();
+	m_pLightManager = new mxCLightManager();
 
-	(void)cameraSlots;
-	(void)shaderSlots;
 	(void)textureSlots;
-	(void)lightSlots;
 	(void)worldSlots;
 	(void)modelSlots;
 	(void)animationSlots;
 
-	if (!m_pCPUInfo->Init())
+	// The first failure is reported and ends start-up; the table's order is the order
+	// every later subsystem relies on.
+	const struct
 	{
-		mxLOGCONTEXT;
-		mxLogError("Failed to init mxCCPUInfo\n");
-		return false;
-	}
-	if (!m_pFileSystem->Init())
+		bool (*init)(mxCCore&, uint32_t);
+		uint32_t    slots;
+		const char* failure;
+	} steps[] = {
+		{[](mxCCore& c, uint32_t) { return c.m_pCPUInfo->Init(); }, 0, "Failed to init mxCCPUInfo\n"},
+		{[](mxCCore& c, uint32_t) { return c.m_pD3D->Init(); }, 0, "Failed to init mxCD3D\n"},
+		{[](mxCCore& c, uint32_t) { return c.m_pFileSystem->Init(); }, 0, "Failed to init mxCFileSystem"},
+		{[](mxCCore& c, uint32_t n) { return c.m_pCameraManager->Init(n); }, cameraSlots, "Failed to init mxCCameraManager\n"},
+		{[](mxCCore& c, uint32_t n) { return c.m_pShaderManager->Init(n); }, shaderSlots, "Failed to init mxCShaderManager\n"},
+		{[](mxCCore& c, uint32_t n) { return c.m_pLightManager->Init(n); }, lightSlots, "Failed to init mxCLightManager\n"},
+	};
+	for (const auto& step : steps)
 	{
-		mxLOGCONTEXT;
-		mxLogError("Failed to init mxCFileSystem");
-		return false;
+		if (!step.init(*this, step.slots))
+		{
+			mxLOGCONTEXT;
+			mxLogError("%s", step.failure);
+			return false;
+		}
 	}
 
 	SetMaxAnisotropy(1);
@@ -78,7 +95,11 @@ bool mxCCore::Init(uint32_t cameraSlots, uint32_t shaderSlots, uint32_t textureS
 
 void mxCCore::Shutdown()
 {
+	ShutdownAndDelete(m_pLightManager);
+	ShutdownAndDelete(m_pShaderManager);
+	ShutdownAndDelete(m_pCameraManager);
 	ShutdownAndDelete(m_pFileSystem);
+	ShutdownAndDelete(m_pD3D);
 	ShutdownAndDelete(m_pCPUInfo);
 	*this = mxCCore();
 }
@@ -90,5 +111,11 @@ void mxCCore::SetName(const char* name)
 
 void mxCCore::SetMaxAnisotropy(uint32_t n)
 {
-	m_uMaxAnisotropy = n == 0 ? 1 : n;
+	const uint32_t deviceMax = m_pD3D ? m_pD3D->GetMaxAnisotropy() : 0;
+	if (n == 0)
+		m_uMaxAnisotropy = 1;
+	else if (deviceMax && n > deviceMax)
+		m_uMaxAnisotropy = deviceMax;
+	else
+		m_uMaxAnisotropy = n;
 }

@@ -1,13 +1,71 @@
 // TestSupport.cpp -- temporary working directories and small file helpers for tests.
 #include "tests/TestSupport.h"
 
+#include "engine/mxSplash.h"
+
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+namespace
+{
+	// SDL unloads the GL and EGL drivers when its video subsystem quits; a leak report
+	// for memory those drivers keep then has no module name to suppress it by. Pinning
+	// the drivers in memory keeps their names in the report (see tests/lsan.supp).
+	[[maybe_unused]] const bool g_DriversPinned = [] {
+		for (const char* lib : {"libEGL.so.1", "libEGL_mesa.so.0", "libGLX_mesa.so.0", "libGL.so.1", "libGLdispatch.so.0",
+		                        "libglapi.so.0", "libopenal.so.1", "libdbus-1.so.3", "libudev.so.1"})
+			dlopen(lib, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
+		// Mesa's drivers sit in dri/ beside its EGL library, wherever the system keeps it.
+		if (void* egl = dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_NOLOAD))
+		{
+			Dl_info info{};
+			if (void* symbol = dlsym(egl, "__egl_Main"); symbol && dladdr(symbol, &info) && info.dli_fname)
+			{
+				const std::filesystem::path dri = std::filesystem::path(info.dli_fname).parent_path() / "dri";
+				for (const char* driver : {"swrast_dri.so", "kms_swrast_dri.so"})
+					dlopen((dri / driver).c_str(), RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
+			}
+		}
+		return true;
+	}();
+
+	// Engines started by tests skip the 2-second splash; the splash's own tests turn it on.
+	[[maybe_unused]] const bool g_SplashOff = [] {
+		mxSetSplashEnabled(false);
+		return true;
+	}();
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define FLOEBRAWL_HAS_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FLOEBRAWL_HAS_LSAN 1
+#endif
+#endif
+#ifdef FLOEBRAWL_HAS_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace test
 {
+	ScopedLeakCheckOff::ScopedLeakCheckOff()
+	{
+#ifdef FLOEBRAWL_HAS_LSAN
+		__lsan_disable();
+#endif
+	}
+
+	ScopedLeakCheckOff::~ScopedLeakCheckOff()
+	{
+#ifdef FLOEBRAWL_HAS_LSAN
+		__lsan_enable();
+#endif
+	}
+
 	ScopedTempDir::ScopedTempDir()
 	{
 		m_Previous = std::filesystem::current_path();

@@ -31,6 +31,15 @@ namespace test
 		ScopedTempDir m_Dir;
 	};
 
+	// Under LeakSanitizer, allocations made while this lives are not reported. Only for
+	// calls into system libraries whose own leaks cannot be named in tests/lsan.supp.
+	class ScopedLeakCheckOff
+	{
+	public:
+		ScopedLeakCheckOff();
+		~ScopedLeakCheckOff();
+	};
+
 	std::string ReadText(const std::filesystem::path& path);
 	std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
 	void WriteText(const std::filesystem::path& path, const std::string& text);

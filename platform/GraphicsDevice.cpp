@@ -1,0 +1,1341 @@
+// GraphicsDevice.cpp -- the device on OpenGL 3.3: creation, lost/reset, targets, states, buffers and draws.
+#include "platform/GraphicsDevice.h"
+#include "platform/GraphicsInternal.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace gfx
+{
+	Device::Impl* g_pDevice = nullptr;
+
+	namespace
+	{
+		std::string g_LastError;
+		bool        g_bSystemOpen = false;
+
+		constexpr size_t RS(ERenderState s) { return static_cast<size_t>(s); }
+		constexpr size_t SS(ESamplerState s) { return static_cast<size_t>(s); }
+		constexpr size_t TS(ETextureStageState s) { return static_cast<size_t>(s); }
+
+		const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+		GLenum Compare(uint32_t c)
+		{
+			static const GLenum k[] = {GL_NEVER, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+			return c < 9 ? k[c] : GL_ALWAYS;
+		}
+		GLenum Blend(uint32_t b)
+		{
+			static const GLenum k[] = {GL_ONE, GL_ZERO, GL_ONE, GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA,
+			                           GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_DST_COLOR,
+			                           GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA_SATURATE};
+			return b < 12 ? k[b] : GL_ONE;
+		}
+		GLenum BlendEq(uint32_t o)
+		{
+			static const GLenum k[] = {GL_FUNC_ADD, GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
+			return o < 6 ? k[o] : GL_FUNC_ADD;
+		}
+		GLenum StencilOp(uint32_t o)
+		{
+			static const GLenum k[] = {GL_KEEP, GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+			return o < 9 ? k[o] : GL_KEEP;
+		}
+		GLenum Address(uint32_t a)
+		{
+			switch (a)
+			{
+			case AddressMirror: return GL_MIRRORED_REPEAT;
+			case AddressClamp: return GL_CLAMP_TO_EDGE;
+			case AddressBorder: return GL_CLAMP_TO_BORDER;
+			default: return GL_REPEAT;
+			}
+		}
+
+		void ColorToFloats(uint32_t c, float out[4])
+		{
+			out[0] = static_cast<float>((c >> 16) & 255) / 255.0f;
+			out[1] = static_cast<float>((c >> 8) & 255) / 255.0f;
+			out[2] = static_cast<float>(c & 255) / 255.0f;
+			out[3] = static_cast<float>((c >> 24) & 255) / 255.0f;
+		}
+
+		void Multiply(const float a[16], const float b[16], float out[16])
+		{
+			for (int r = 0; r < 4; ++r)
+				for (int c = 0; c < 4; ++c)
+				{
+					float s = 0;
+					for (int k = 0; k < 4; ++k)
+						s += a[r * 4 + k] * b[k * 4 + c];
+					out[r * 4 + c] = s;
+				}
+		}
+
+		uint32_t SamplesFor(const PresentParams& p, const Caps& caps)
+		{
+			if (!p.multisample)
+				return 0;
+			uint32_t q = std::min(p.multisampleQuality, caps.maxMultisampleQuality);
+			return 2u << q;  // quality 0 = 2 samples, 1 = 4, 2 = 8 ...
+		}
+
+		void DefaultStates(Device::Impl& d)
+		{
+			uint32_t* rs = d.renderStates;
+			rs[RS(ERenderState::ZEnable)] = 1;
+			rs[RS(ERenderState::ZWriteEnable)] = 1;
+			rs[RS(ERenderState::ZFunc)] = CmpLessEqual;
+			rs[RS(ERenderState::AlphaTestEnable)] = 0;
+			rs[RS(ERenderState::AlphaRef)] = 0;
+			rs[RS(ERenderState::AlphaFunc)] = CmpAlways;
+			rs[RS(ERenderState::AlphaBlendEnable)] = 0;
+			rs[RS(ERenderState::SrcBlend)] = BlendOne;
+			rs[RS(ERenderState::DestBlend)] = BlendZero;
+			rs[RS(ERenderState::BlendOp)] = BlendOpAdd;
+			rs[RS(ERenderState::CullMode)] = CullCCW;
+			rs[RS(ERenderState::ScissorTestEnable)] = 0;
+			rs[RS(ERenderState::Lighting)] = 1;
+			rs[RS(ERenderState::ClipPlaneEnable)] = 0;
+			rs[RS(ERenderState::ColorWriteEnable)] = 15;
+			rs[RS(ERenderState::FillMode)] = FillSolid;
+			rs[RS(ERenderState::StencilEnable)] = 0;
+			rs[RS(ERenderState::StencilFunc)] = CmpAlways;
+			rs[RS(ERenderState::StencilRef)] = 0;
+			rs[RS(ERenderState::StencilMask)] = 0xFFFFFFFFu;
+			rs[RS(ERenderState::StencilWriteMask)] = 0xFFFFFFFFu;
+			rs[RS(ERenderState::StencilFail)] = StencilKeep;
+			rs[RS(ERenderState::StencilZFail)] = StencilKeep;
+			rs[RS(ERenderState::StencilPass)] = StencilKeep;
+			rs[RS(ERenderState::TextureFactor)] = 0xFFFFFFFFu;
+			for (uint32_t s = 0; s < kMaxStages; ++s)
+			{
+				uint32_t* ss = d.samplerStates[s];
+				ss[SS(ESamplerState::AddressU)] = AddressWrap;
+				ss[SS(ESamplerState::AddressV)] = AddressWrap;
+				ss[SS(ESamplerState::AddressW)] = AddressWrap;
+				ss[SS(ESamplerState::BorderColor)] = 0;
+				ss[SS(ESamplerState::MagFilter)] = FilterPoint;
+				ss[SS(ESamplerState::MinFilter)] = FilterPoint;
+				ss[SS(ESamplerState::MipFilter)] = FilterNone;
+				ss[SS(ESamplerState::MaxAnisotropy)] = 1;
+				d.samplerDirty[s] = true;
+			}
+			for (uint32_t s = 0; s < kFixedStages; ++s)
+			{
+				uint32_t* ts = d.stageStates[s];
+				ts[TS(ETextureStageState::ColorOp)] = s == 0 ? OpModulate : OpDisable;
+				ts[TS(ETextureStageState::ColorArg1)] = ArgTexture;
+				ts[TS(ETextureStageState::ColorArg2)] = ArgCurrent;
+				ts[TS(ETextureStageState::AlphaOp)] = s == 0 ? OpSelectArg1 : OpDisable;
+				ts[TS(ETextureStageState::AlphaArg1)] = ArgTexture;
+				ts[TS(ETextureStageState::AlphaArg2)] = ArgCurrent;
+				ts[TS(ETextureStageState::TexCoordIndex)] = s;
+			}
+			for (auto& t : d.transforms)
+				std::memcpy(t, kIdentity, sizeof(kIdentity));
+			std::memset(d.clipPlanes, 0, sizeof(d.clipPlanes));
+			d.bStatesDirty = true;
+		}
+
+		Surface* NewRenderbuffer(Surface::EKind kind, uint32_t w, uint32_t h, uint32_t samples, EFormat fmt)
+		{
+			auto* s = new Surface;
+			s->eKind = kind;
+			s->uWidth = w;
+			s->uHeight = h;
+			s->uSamples = samples;
+			s->eFormat = fmt;
+			glGenRenderbuffers(1, &s->uRenderbuffer);
+			glBindRenderbuffer(GL_RENDERBUFFER, s->uRenderbuffer);
+			GLenum internal = s->IsDepth() ? GL_DEPTH24_STENCIL8 : GL_RGB8;
+			if (samples)
+				glRenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(samples), internal,
+				                                 static_cast<GLsizei>(w), static_cast<GLsizei>(h));
+			else
+				glRenderbufferStorage(GL_RENDERBUFFER, internal, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
+			glBindRenderbuffer(GL_RENDERBUFFER, 0);
+			return s;
+		}
+
+		void RetireSurface(Device::Impl& d, Surface*& s)
+		{
+			if (!s)
+				return;
+			if (s->uRenderbuffer)
+				glDeleteRenderbuffers(1, &s->uRenderbuffer);
+			s->uRenderbuffer = 0;
+			s->bDead = true;
+			d.retired.push_back(s);
+			s = nullptr;
+		}
+
+		bool MakeBackBuffer(Device::Impl& d)
+		{
+			uint32_t samples = SamplesFor(d.params, d.caps);
+			d.pBackBuffer = NewRenderbuffer(Surface::BackBuffer, d.params.width, d.params.height, samples, EFormat::X8R8G8B8);
+			d.pAutoDepth = NewRenderbuffer(Surface::AutoDepth, d.params.width, d.params.height, samples, EFormat::D24S8);
+			for (auto& t : d.targets)
+				t = nullptr;
+			d.targets[0] = d.pBackBuffer;
+			d.pDepthTarget = d.pAutoDepth;
+			d.bTargetsDirty = true;
+			d.viewport = {0, 0, d.params.width, d.params.height, 0.0f, 1.0f};
+			d.scissor = {0, 0, static_cast<int32_t>(d.params.width), static_cast<int32_t>(d.params.height)};
+			return true;
+		}
+
+		void ApplyWindowMode(Device::Impl& d)
+		{
+			SDL_GL_SetSwapInterval(d.params.vsync ? 1 : 0);
+			if (!d.pWindow)
+				return;
+			if (d.params.fullscreen)
+			{
+				SDL_DisplayMode mode{};
+				mode.w = static_cast<int>(d.params.width);
+				mode.h = static_cast<int>(d.params.height);
+				mode.refresh_rate = static_cast<int>(d.params.refreshRate);
+				SDL_SetWindowDisplayMode(d.pWindow, &mode);
+				SDL_SetWindowFullscreen(d.pWindow, SDL_WINDOW_FULLSCREEN);
+			}
+			else
+				SDL_SetWindowFullscreen(d.pWindow, 0);
+		}
+
+		void AttachSurface(GLenum attachment, Surface* s)
+		{
+			if (!s || s->bDead)
+			{
+				glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0);
+				return;
+			}
+			if (s->eKind == Surface::TextureLevel)
+			{
+				glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, s->pOwner->uTex,
+				                       static_cast<GLint>(s->uLevel));
+			}
+			else
+				glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, s->uRenderbuffer);
+		}
+
+		bool BindTargets(Device::Impl& d)
+		{
+			glBindFramebuffer(GL_FRAMEBUFFER, d.uFbo);
+			if (!d.bTargetsDirty)
+				return d.bTargetsComplete;
+			d.bTargetsDirty = false;
+			GLenum buffers[kMaxTargets];
+			for (uint32_t i = 0; i < kMaxTargets; ++i)
+			{
+				// Clear both kinds of attachment first: a texture and a renderbuffer never stay together.
+				glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, 0, 0);
+				AttachSurface(GL_COLOR_ATTACHMENT0 + i, d.targets[i]);
+				buffers[i] = d.targets[i] && !d.targets[i]->bDead ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
+			}
+			glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+			AttachSurface(GL_DEPTH_STENCIL_ATTACHMENT, d.pDepthTarget);
+			glDrawBuffers(kMaxTargets, buffers);
+			d.bTargetsComplete = d.targets[0] && !d.targets[0]->bDead &&
+			                     glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+			return d.bTargetsComplete;
+		}
+
+		void ApplySampler(Device::Impl& d, uint32_t s)
+		{
+			d.samplerDirty[s] = false;
+			const uint32_t* ss = d.samplerStates[s];
+			GLuint smp = d.samplers[s];
+			uint32_t mag = ss[SS(ESamplerState::MagFilter)], min = ss[SS(ESamplerState::MinFilter)];
+			uint32_t mip = ss[SS(ESamplerState::MipFilter)];
+			bool linMin = min >= FilterLinear, linMip = mip >= FilterLinear;
+			GLenum minGl;
+			if (mip == FilterNone)
+				minGl = linMin ? GL_LINEAR : GL_NEAREST;
+			else if (linMin)
+				minGl = linMip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
+			else
+				minGl = linMip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
+			glSamplerParameteri(smp, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minGl));
+			glSamplerParameteri(smp, GL_TEXTURE_MAG_FILTER, mag >= FilterLinear ? GL_LINEAR : GL_NEAREST);
+			glSamplerParameteri(smp, GL_TEXTURE_WRAP_S, static_cast<GLint>(Address(ss[SS(ESamplerState::AddressU)])));
+			glSamplerParameteri(smp, GL_TEXTURE_WRAP_T, static_cast<GLint>(Address(ss[SS(ESamplerState::AddressV)])));
+			glSamplerParameteri(smp, GL_TEXTURE_WRAP_R, static_cast<GLint>(Address(ss[SS(ESamplerState::AddressW)])));
+			float border[4];
+			ColorToFloats(ss[SS(ESamplerState::BorderColor)], border);
+			glSamplerParameterfv(smp, GL_TEXTURE_BORDER_COLOR, border);
+			if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
+			{
+				float aniso = min == FilterAnisotropic
+				                  ? static_cast<float>(std::clamp<uint32_t>(ss[SS(ESamplerState::MaxAnisotropy)], 1, d.caps.maxAnisotropy))
+				                  : 1.0f;
+				glSamplerParameterf(smp, GL_TEXTURE_MAX_ANISOTROPY_EXT, aniso);
+			}
+		}
+
+		// What D3D calls a clockwise triangle on screen GL also calls clockwise: the
+		// upper-left origin flips facing together with y (checked by the winding test).
+		constexpr GLenum kFrontFace = GL_CW;
+
+		void ApplyRenderStates(Device::Impl& d)
+		{
+			const uint32_t* rs = d.renderStates;
+			auto enable = [](GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); };
+			enable(GL_DEPTH_TEST, rs[RS(ERenderState::ZEnable)] != 0);
+			glDepthMask(rs[RS(ERenderState::ZWriteEnable)] ? GL_TRUE : GL_FALSE);
+			glDepthFunc(Compare(rs[RS(ERenderState::ZFunc)]));
+			enable(GL_BLEND, rs[RS(ERenderState::AlphaBlendEnable)] != 0);
+			uint32_t src = rs[RS(ERenderState::SrcBlend)];
+			glBlendFunc(Blend(src), Blend(rs[RS(ERenderState::DestBlend)]));
+			glBlendEquation(BlendEq(rs[RS(ERenderState::BlendOp)]));
+			uint32_t cull = rs[RS(ERenderState::CullMode)];
+			enable(GL_CULL_FACE, cull == CullCW || cull == CullCCW);
+			glFrontFace(kFrontFace);
+			glCullFace(cull == CullCW ? GL_FRONT : GL_BACK);
+			uint32_t mask = rs[RS(ERenderState::ColorWriteEnable)];
+			glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
+			uint32_t fill = rs[RS(ERenderState::FillMode)];
+			glPolygonMode(GL_FRONT_AND_BACK, fill == FillPoint ? GL_POINT : fill == FillWireframe ? GL_LINE : GL_FILL);
+			enable(GL_STENCIL_TEST, rs[RS(ERenderState::StencilEnable)] != 0);
+			glStencilFunc(Compare(rs[RS(ERenderState::StencilFunc)]), static_cast<GLint>(rs[RS(ERenderState::StencilRef)]),
+			              rs[RS(ERenderState::StencilMask)]);
+			glStencilOp(StencilOp(rs[RS(ERenderState::StencilFail)]), StencilOp(rs[RS(ERenderState::StencilZFail)]),
+			            StencilOp(rs[RS(ERenderState::StencilPass)]));
+			glStencilMask(rs[RS(ERenderState::StencilWriteMask)]);
+			uint32_t planes = rs[RS(ERenderState::ClipPlaneEnable)];
+			for (uint32_t i = 0; i < kClipPlanes; ++i)
+				enable(GL_CLIP_DISTANCE0 + i, (planes >> i) & 1u);
+			const Viewport& vp = d.viewport;
+			glViewport(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
+			           static_cast<GLsizei>(vp.height));
+			glDepthRange(vp.minZ, vp.maxZ);
+			enable(GL_SCISSOR_TEST, rs[RS(ERenderState::ScissorTestEnable)] != 0);
+			const Rect& r = d.scissor;
+			glScissor(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+			d.bStatesDirty = false;
+		}
+
+		GLenum PrimitiveMode(EPrimitive t, uint32_t prims, uint32_t& count)
+		{
+			switch (t)
+			{
+			case EPrimitive::PointList: count = prims; return GL_POINTS;
+			case EPrimitive::LineList: count = prims * 2; return GL_LINES;
+			case EPrimitive::LineStrip: count = prims + 1; return GL_LINE_STRIP;
+			case EPrimitive::TriangleStrip: count = prims + 2; return GL_TRIANGLE_STRIP;
+			case EPrimitive::TriangleFan: count = prims + 2; return GL_TRIANGLE_FAN;
+			default: count = prims * 3; return GL_TRIANGLES;
+			}
+		}
+
+		GLuint Location(const VertexElement& e)
+		{
+			switch (e.eUsage)
+			{
+			case EDeclUsage::Position: return 0;
+			case EDeclUsage::Normal: return 1;
+			case EDeclUsage::Tangent: return 2;
+			case EDeclUsage::Binormal: return 3;
+			case EDeclUsage::Color: return e.uUsageIndex == 0 ? 4 : 9;
+			case EDeclUsage::TexCoord: return e.uUsageIndex < 2 ? 5 + e.uUsageIndex : std::min<GLuint>(10 + e.uUsageIndex - 2, 15);
+			case EDeclUsage::BlendWeight: return 7;
+			case EDeclUsage::BlendIndices: return 8;
+			}
+			return 15;
+		}
+
+		void ApplyVertexLayout(Device::Impl& d, GLuint buffer, size_t baseOffset, uint32_t stride)
+		{
+			glBindVertexArray(d.uVao);
+			glBindBuffer(GL_ARRAY_BUFFER, buffer);
+			bool used[16] = {};
+			for (const auto& e : d.pDecl->elements)
+			{
+				GLuint loc = Location(e);
+				used[loc] = true;
+				const void* ptr = reinterpret_cast<const void*>(baseOffset + e.uOffset);
+				GLsizei st = static_cast<GLsizei>(stride);
+				glEnableVertexAttribArray(loc);
+				switch (e.eType)
+				{
+				case EDeclType::Float1: glVertexAttribPointer(loc, 1, GL_FLOAT, GL_FALSE, st, ptr); break;
+				case EDeclType::Float2: glVertexAttribPointer(loc, 2, GL_FLOAT, GL_FALSE, st, ptr); break;
+				case EDeclType::Float3: glVertexAttribPointer(loc, 3, GL_FLOAT, GL_FALSE, st, ptr); break;
+				case EDeclType::Float4: glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, st, ptr); break;
+				case EDeclType::Color: glVertexAttribPointer(loc, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, st, ptr); break;
+				case EDeclType::UByte4: glVertexAttribPointer(loc, 4, GL_UNSIGNED_BYTE, GL_FALSE, st, ptr); break;
+				case EDeclType::UByte4N: glVertexAttribPointer(loc, 4, GL_UNSIGNED_BYTE, GL_TRUE, st, ptr); break;
+				case EDeclType::Short2: glVertexAttribPointer(loc, 2, GL_SHORT, GL_FALSE, st, ptr); break;
+				case EDeclType::Short4: glVertexAttribPointer(loc, 4, GL_SHORT, GL_FALSE, st, ptr); break;
+				}
+			}
+			for (GLuint loc = 0; loc < 16; ++loc)
+			{
+				if (used[loc])
+					continue;
+				glDisableVertexAttribArray(loc);
+				// Direct3D's defaults for elements a declaration leaves out: white diffuse colour.
+				if (loc == 4)
+					glVertexAttrib4f(loc, 1, 1, 1, 1);
+				else
+					glVertexAttrib4f(loc, 0, 0, 0, 1);
+			}
+		}
+
+		void ApplyFixedProgram(Device::Impl& d)
+		{
+			const SFixedProgram& ff = d.ff;
+			glUseProgram(ff.uProgram);
+			float viewProj[16];
+			Multiply(d.transforms[1], d.transforms[2], viewProj);
+			glUniformMatrix4fv(ff.iWorld, 1, GL_TRUE, d.transforms[0]);
+			glUniformMatrix4fv(ff.iViewProj, 1, GL_TRUE, viewProj);
+			float tf[4];
+			ColorToFloats(d.renderStates[RS(ERenderState::TextureFactor)], tf);
+			glUniform4fv(ff.iTFactor, 1, tf);
+			GLint cop[kFixedStages], ca1[kFixedStages], ca2[kFixedStages], aop[kFixedStages], aa1[kFixedStages],
+			    aa2[kFixedStages], has[kFixedStages], tci[kFixedStages];
+			for (uint32_t s = 0; s < kFixedStages; ++s)
+			{
+				const uint32_t* ts = d.stageStates[s];
+				cop[s] = static_cast<GLint>(ts[TS(ETextureStageState::ColorOp)]);
+				ca1[s] = static_cast<GLint>(ts[TS(ETextureStageState::ColorArg1)]);
+				ca2[s] = static_cast<GLint>(ts[TS(ETextureStageState::ColorArg2)]);
+				aop[s] = static_cast<GLint>(ts[TS(ETextureStageState::AlphaOp)]);
+				aa1[s] = static_cast<GLint>(ts[TS(ETextureStageState::AlphaArg1)]);
+				aa2[s] = static_cast<GLint>(ts[TS(ETextureStageState::AlphaArg2)]);
+				has[s] = d.textures[s] && d.textures[s]->eType == ETextureType::Texture2D ? 1 : 0;
+				tci[s] = ts[TS(ETextureStageState::TexCoordIndex)] ? 1 : 0;
+			}
+			glUniform1iv(ff.iColorOp, kFixedStages, cop);
+			glUniform1iv(ff.iColorArg1, kFixedStages, ca1);
+			glUniform1iv(ff.iColorArg2, kFixedStages, ca2);
+			glUniform1iv(ff.iAlphaOp, kFixedStages, aop);
+			glUniform1iv(ff.iAlphaArg1, kFixedStages, aa1);
+			glUniform1iv(ff.iAlphaArg2, kFixedStages, aa2);
+			glUniform1iv(ff.iHasTex, kFixedStages, has);
+			glUniform1iv(ff.iTexCoord, kFixedStages, tci);
+			SBuiltinUniforms b{ff.iHalfPixel, ff.iClip, ff.iAlphaFunc, ff.iAlphaRef};
+			ApplyBuiltins(b, false);
+		}
+
+		// Everything a draw needs besides its vertices; false when the draw must not happen.
+		bool PrepareDraw(Device::Impl& d)
+		{
+			if (d.iLossState != 0 || !d.pDecl)
+				return false;
+			if (!BindTargets(d))
+				return false;
+			if (d.bStatesDirty)
+				ApplyRenderStates(d);
+			for (uint32_t s = 0; s < kMaxStages; ++s)
+				if (d.samplerDirty[s])
+					ApplySampler(d, s);
+			if (d.uPassProgram)
+			{
+				glUseProgram(d.uPassProgram);
+				ApplyBuiltins(d.passBuiltins, true);
+			}
+			else
+				ApplyFixedProgram(d);
+			return true;
+		}
+
+		template <class T>
+		void Forget(std::vector<T*>& list, T* p)
+		{
+			list.erase(std::remove(list.begin(), list.end(), p), list.end());
+		}
+
+		bool CheckRange(size_t offset, size_t bytes, size_t size) { return offset <= size && bytes <= size - offset; }
+	}
+
+	void SetLastError(const std::string& text) { g_LastError = text; }
+	const std::string& LastError() { return g_LastError; }
+
+	void ApplyBuiltins(const SBuiltinUniforms& b, bool clipSpacePlanes)
+	{
+		Device::Impl& d = *g_pDevice;
+		(void)clipSpacePlanes;
+		float hw = d.viewport.width ? 1.0f / static_cast<float>(d.viewport.width) : 0.0f;
+		float hh = d.viewport.height ? 1.0f / static_cast<float>(d.viewport.height) : 0.0f;
+		glUniform2f(b.iHalfPixel, hw, -hh);
+		// Disabled planes are also handed over as "keep everything": some drivers keep clipping
+		// with a distance the program writes even after the plane is switched off.
+		float planes[kClipPlanes][4];
+		uint32_t mask = d.renderStates[RS(ERenderState::ClipPlaneEnable)];
+		for (uint32_t i = 0; i < kClipPlanes; ++i)
+		{
+			bool on = (mask >> i) & 1u;
+			for (int c = 0; c < 4; ++c)
+				planes[i][c] = on ? d.clipPlanes[i][c] : (c == 3 ? 1.0f : 0.0f);
+		}
+		glUniform4fv(b.iClip, kClipPlanes, &planes[0][0]);
+		bool test = d.renderStates[RS(ERenderState::AlphaTestEnable)] != 0;
+		glUniform1i(b.iAlphaFunc, test ? static_cast<GLint>(d.renderStates[RS(ERenderState::AlphaFunc)]) : static_cast<GLint>(CmpAlways));
+		glUniform1i(b.iAlphaRef, static_cast<GLint>(d.renderStates[RS(ERenderState::AlphaRef)] & 255u));
+	}
+
+	// ---- formats and helpers ----------------------------------------------------------------
+
+	size_t FormatRowBytes(EFormat f, uint32_t w)
+	{
+		switch (f)
+		{
+		case EFormat::A8R8G8B8:
+		case EFormat::X8R8G8B8:
+		case EFormat::D24S8:
+		case EFormat::D24X8: return size_t(w) * 4;
+		case EFormat::R8G8B8: return size_t(w) * 3;
+		case EFormat::R5G6B5:
+		case EFormat::A1R5G5B5:
+		case EFormat::A4R4G4B4:
+		case EFormat::A8L8: return size_t(w) * 2;
+		case EFormat::A8:
+		case EFormat::L8: return w;
+		case EFormat::DXT1: return size_t((w + 3) / 4) * 8;
+		case EFormat::DXT3:
+		case EFormat::DXT5: return size_t((w + 3) / 4) * 16;
+		default: return 0;
+		}
+	}
+	uint32_t FormatRows(EFormat f, uint32_t h) { return FormatIsCompressed(f) ? (h + 3) / 4 : h; }
+	bool FormatIsCompressed(EFormat f) { return f == EFormat::DXT1 || f == EFormat::DXT3 || f == EFormat::DXT5; }
+	bool FormatHasAlpha(EFormat f)
+	{
+		return f == EFormat::A8R8G8B8 || f == EFormat::A1R5G5B5 || f == EFormat::A4R4G4B4 || f == EFormat::A8 ||
+		       f == EFormat::A8L8 || f == EFormat::DXT3 || f == EFormat::DXT5 || f == EFormat::DXT1;
+	}
+
+	const VertexElement kModelVertex[9] = {
+		{0, EDeclType::Float3, EDeclUsage::Position, 0},      {12, EDeclType::Float3, EDeclUsage::Normal, 0},
+		{24, EDeclType::Float3, EDeclUsage::Tangent, 0},      {36, EDeclType::Float3, EDeclUsage::Binormal, 0},
+		{48, EDeclType::Color, EDeclUsage::Color, 0},         {52, EDeclType::Float2, EDeclUsage::TexCoord, 0},
+		{60, EDeclType::Float2, EDeclUsage::TexCoord, 1},     {68, EDeclType::Float4, EDeclUsage::BlendWeight, 0},
+		{84, EDeclType::Color, EDeclUsage::BlendIndices, 0},
+	};
+	const VertexElement kScreenVertex[3] = {
+		{0, EDeclType::Float3, EDeclUsage::Position, 0},
+		{12, EDeclType::Color, EDeclUsage::Color, 0},
+		{16, EDeclType::Float2, EDeclUsage::TexCoord, 0},
+	};
+
+	void PerspectiveFovLH(float m[16], float fovY, float aspect, float zn, float zf)
+	{
+		float ys = 1.0f / std::tan(fovY * 0.5f);
+		float xs = ys / aspect;
+		float q = zf / (zf - zn);
+		const float r[16] = {xs, 0, 0, 0, 0, ys, 0, 0, 0, 0, q, 1, 0, 0, -zn * q, 0};
+		std::memcpy(m, r, sizeof(r));
+	}
+
+	void OrthoLH(float m[16], float w, float h, float zn, float zf)
+	{
+		const float r[16] = {2.0f / w, 0, 0, 0, 0, 2.0f / h, 0, 0, 0, 0, 1.0f / (zf - zn), 0, 0, 0, zn / (zn - zf), 1};
+		std::memcpy(m, r, sizeof(r));
+	}
+
+	uint32_t WindowFlags() { return SDL_WINDOW_OPENGL; }
+
+	void SetWindowHints()
+	{
+		SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+		SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+		SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+		SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+		// Depth and multisampling live in the device's own back buffer, not in the window's.
+		SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+		SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+		SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+	}
+
+	// ---- System -----------------------------------------------------------------------------
+
+	bool System::Open()
+	{
+		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+		{
+			SetLastError(std::string("no video subsystem: ") + SDL_GetError());
+			return false;
+		}
+		g_bSystemOpen = true;
+		return true;
+	}
+
+	void System::Close()
+	{
+		if (g_bSystemOpen)
+			SDL_QuitSubSystem(SDL_INIT_VIDEO);
+		g_bSystemOpen = false;
+	}
+
+	uint32_t System::GetAdapterCount()
+	{
+		int n = SDL_GetNumVideoDisplays();
+		return n > 0 ? static_cast<uint32_t>(n) : 0;
+	}
+
+	std::string System::GetAdapterName(uint32_t adapter)
+	{
+		const char* name = SDL_GetDisplayName(static_cast<int>(adapter));
+		return name ? name : "";
+	}
+
+	DisplayMode System::GetDesktopMode(uint32_t adapter)
+	{
+		SDL_DisplayMode m{};
+		DisplayMode out{0, 0, 60, EFormat::X8R8G8B8};
+		if (SDL_GetDesktopDisplayMode(static_cast<int>(adapter), &m) == 0)
+			out = {static_cast<uint32_t>(std::max(m.w, 0)), static_cast<uint32_t>(std::max(m.h, 0)),
+			       m.refresh_rate > 0 ? static_cast<uint32_t>(m.refresh_rate) : 60u, EFormat::X8R8G8B8};
+		return out;
+	}
+
+	std::vector<DisplayMode> System::GetDisplayModes(uint32_t adapter)
+	{
+		std::vector<DisplayMode> modes;
+		auto add = [&](const DisplayMode& m) {
+			if (m.width == 0 || m.height == 0)
+				return;  // some drivers list an empty placeholder mode
+			for (const auto& o : modes)
+				if (o.width == m.width && o.height == m.height && o.refreshRate == m.refreshRate)
+					return;
+			modes.push_back(m);
+		};
+		int n = SDL_GetNumDisplayModes(static_cast<int>(adapter));
+		for (int i = 0; i < n; ++i)
+		{
+			SDL_DisplayMode m{};
+			if (SDL_GetDisplayMode(static_cast<int>(adapter), i, &m) != 0)
+				continue;
+			if (SDL_BITSPERPIXEL(m.format) != 0 && SDL_BITSPERPIXEL(m.format) < 24)
+				continue;
+			add({static_cast<uint32_t>(std::max(m.w, 0)), static_cast<uint32_t>(std::max(m.h, 0)),
+			     m.refresh_rate > 0 ? static_cast<uint32_t>(m.refresh_rate) : 60u, EFormat::X8R8G8B8});
+		}
+		add(GetDesktopMode(adapter));
+		return modes;
+	}
+
+	Device* System::CreateDevice(uint32_t adapter, const PresentParams& params)
+	{
+		(void)adapter;
+		if (g_pDevice)
+		{
+			SetLastError("a device exists already");
+			return nullptr;
+		}
+		if (!params.window || params.width == 0 || params.height == 0)
+		{
+			SetLastError("a device needs a window and a size");
+			return nullptr;
+		}
+		auto* window = static_cast<SDL_Window*>(params.window);
+		SetWindowHints();
+		SDL_GLContext ctx = SDL_GL_CreateContext(window);
+		if (!ctx)
+		{
+			SetLastError(std::string("cannot create an OpenGL 3.3 context: ") + SDL_GetError());
+			return nullptr;
+		}
+		if (epoxy_gl_version() < 33 || !(epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control")))
+		{
+			SetLastError("OpenGL 3.3 with clip control is needed");
+			SDL_GL_DeleteContext(ctx);
+			return nullptr;
+		}
+		auto* d = new Device::Impl;
+		auto* device = new Device;
+		d->pDevice = device;
+		d->pWindow = window;
+		d->pContext = ctx;
+		d->params = params;
+		g_pDevice = d;
+
+		GLint v = 0;
+		Caps& c = d->realCaps;
+		glGetIntegerv(GL_MAX_TEXTURE_SIZE, &v);
+		c.maxTextureWidth = c.maxTextureHeight = static_cast<uint32_t>(v);
+		glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &v);
+		c.maxVolumeExtent = static_cast<uint32_t>(v);
+		c.maxAnisotropy = 1;
+		if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
+		{
+			float a = 1;
+			glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &a);
+			c.maxAnisotropy = static_cast<uint32_t>(a);
+		}
+		glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &v);
+		c.vertexShaderConstants = static_cast<uint32_t>(v) / 4;
+		glGetIntegerv(GL_MAX_DRAW_BUFFERS, &v);
+		c.simultaneousRenderTargets = std::min<uint32_t>(static_cast<uint32_t>(v), kMaxTargets);
+		glGetIntegerv(GL_MAX_SAMPLES, &v);
+		uint32_t levels = 0;
+		for (int s = 2; s <= v; s *= 2)
+			++levels;
+		c.maxMultisampleQuality = levels > 0 ? levels - 1 : 0;
+		c.maxUserClipPlanes = kClipPlanes;
+		c.vertexShaderVersion = 3.0f;
+		c.pixelShaderVersion = 3.0f;
+		c.hardwareVertexProcessing = true;
+		d->caps = c;
+		if (levels == 0)
+			d->params.multisample = false;
+		d->params.multisampleQuality = std::min(d->params.multisampleQuality, c.maxMultisampleQuality);
+
+		glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+		glGenVertexArrays(1, &d->uVao);
+		glBindVertexArray(d->uVao);
+		glGenBuffers(1, &d->uUpVbo);
+		glGenBuffers(1, &d->uUpIbo);
+		glGenFramebuffers(1, &d->uFbo);
+		glGenFramebuffers(1, &d->uReadFbo);
+		glGenFramebuffers(1, &d->uResolveFbo);
+		glGenSamplers(kMaxStages, d->samplers);
+		for (uint32_t s = 0; s < kMaxStages; ++s)
+			glBindSampler(s, d->samplers[s]);
+		if (!MakeFixedProgram(d->ff) || !MakeCopyProgram())
+		{
+			std::string why = LastError();
+			device->Release();
+			SetLastError("the device's built-in programs do not compile: " + why);
+			return nullptr;
+		}
+		DefaultStates(*d);
+		MakeBackBuffer(*d);
+		ApplyWindowMode(*d);
+		return device;
+	}
+
+	// ---- Device -----------------------------------------------------------------------------
+
+	void Device::Release()
+	{
+		Device::Impl* d = g_pDevice;
+		if (!d || d->pDevice != this)
+			return;
+		while (!d->liveEffects.empty())
+		{
+			Effect* e = d->liveEffects.back();
+			ReleaseEffect(e);
+		}
+		while (!d->liveTextures.empty())
+		{
+			Texture* t = d->liveTextures.back();
+			ReleaseTexture(t);
+		}
+		while (!d->liveDepth.empty())
+		{
+			Surface* s = d->liveDepth.back();
+			ReleaseSurface(s);
+		}
+		while (!d->liveVbs.empty())
+		{
+			VertexBuffer* b = d->liveVbs.back();
+			ReleaseVertexBuffer(b);
+		}
+		while (!d->liveIbs.empty())
+		{
+			IndexBuffer* b = d->liveIbs.back();
+			ReleaseIndexBuffer(b);
+		}
+		while (!d->liveDecls.empty())
+		{
+			VertexDecl* v = d->liveDecls.back();
+			ReleaseVertexDecl(v);
+		}
+		RetireSurface(*d, d->pBackBuffer);
+		RetireSurface(*d, d->pAutoDepth);
+		for (Surface* s : d->retired)
+			delete s;
+		if (d->ff.uProgram)
+			glDeleteProgram(d->ff.uProgram);
+		if (d->uCopyProgram)
+			glDeleteProgram(d->uCopyProgram);
+		glDeleteSamplers(kMaxStages, d->samplers);
+		glDeleteFramebuffers(1, &d->uFbo);
+		glDeleteFramebuffers(1, &d->uReadFbo);
+		glDeleteFramebuffers(1, &d->uResolveFbo);
+		if (d->uResolveRb)
+			glDeleteRenderbuffers(1, &d->uResolveRb);
+		glDeleteBuffers(1, &d->uUpVbo);
+		glDeleteBuffers(1, &d->uUpIbo);
+		glDeleteVertexArrays(1, &d->uVao);
+		if (d->pWindow)
+			SDL_SetWindowFullscreen(d->pWindow, 0);
+		SDL_GL_MakeCurrent(d->pWindow, nullptr);
+		SDL_GL_DeleteContext(static_cast<SDL_GLContext>(d->pContext));
+		g_pDevice = nullptr;
+		delete d;
+		delete this;
+	}
+
+	const Caps& Device::GetCaps() const { return g_pDevice->caps; }
+	const PresentParams& Device::GetPresentParams() const { return g_pDevice->params; }
+
+	void Device::LimitCaps(const Caps& l)
+	{
+		Caps& c = g_pDevice->caps;
+		const Caps& r = g_pDevice->realCaps;
+		auto lim = [](uint32_t real, uint32_t want) { return want ? std::min(real, want) : real; };
+		c.maxTextureWidth = lim(r.maxTextureWidth, l.maxTextureWidth);
+		c.maxTextureHeight = lim(r.maxTextureHeight, l.maxTextureHeight);
+		c.maxVolumeExtent = lim(r.maxVolumeExtent, l.maxVolumeExtent);
+		c.maxAnisotropy = lim(r.maxAnisotropy, l.maxAnisotropy);
+		c.vertexShaderConstants = lim(r.vertexShaderConstants, l.vertexShaderConstants);
+		c.simultaneousRenderTargets = lim(r.simultaneousRenderTargets, l.simultaneousRenderTargets);
+		c.maxMultisampleQuality = l.maxMultisampleQuality ? std::min(r.maxMultisampleQuality, l.maxMultisampleQuality)
+		                                                  : r.maxMultisampleQuality;
+		if (l.pixelShaderVersion > 0)
+			c.pixelShaderVersion = std::min(r.pixelShaderVersion, l.pixelShaderVersion);
+		if (l.vertexShaderVersion > 0)
+			c.vertexShaderVersion = std::min(r.vertexShaderVersion, l.vertexShaderVersion);
+	}
+
+	ECooperativeLevel Device::TestCooperativeLevel()
+	{
+		Impl& d = *g_pDevice;
+		if (d.iLossState == 1)
+		{
+			d.iLossState = 2;
+			return ECooperativeLevel::Lost;
+		}
+		return d.iLossState == 2 ? ECooperativeLevel::NotReset : ECooperativeLevel::Ok;
+	}
+
+	void Device::ForceLoss() { g_pDevice->iLossState = 1; }
+
+	bool Device::Reset(const PresentParams& params)
+	{
+		Impl& d = *g_pDevice;
+		if (d.uDefaultPool > 0)
+		{
+			SetLastError("reset refused: " + std::to_string(d.uDefaultPool) +
+			             " render targets or depth surfaces still exist");
+			if (d.iLossState == 0)
+				d.iLossState = 2;
+			return false;
+		}
+		if (!params.width || !params.height)
+		{
+			SetLastError("reset refused: the back buffer needs a size");
+			return false;
+		}
+		void* window = d.params.window;
+		d.params = params;
+		if (!d.params.window)
+			d.params.window = window;
+		d.params.multisampleQuality = std::min(d.params.multisampleQuality, d.caps.maxMultisampleQuality);
+		RetireSurface(d, d.pBackBuffer);
+		RetireSurface(d, d.pAutoDepth);
+		for (uint32_t s = 0; s < kMaxStages; ++s)
+			SetTexture(s, nullptr);
+		d.pDecl = nullptr;
+		d.pStream = nullptr;
+		d.pIndices = nullptr;
+		d.uPassProgram = 0;
+		d.bInScene = false;
+		DefaultStates(d);
+		MakeBackBuffer(d);
+		ApplyWindowMode(d);
+		d.iLossState = 0;
+		return true;
+	}
+
+	bool Device::Present()
+	{
+		Impl& d = *g_pDevice;
+		if (d.iLossState != 0 || !d.pBackBuffer)
+			return false;
+		GLuint src = d.uReadFbo;
+		glBindFramebuffer(GL_READ_FRAMEBUFFER, d.uReadFbo);
+		glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, d.pBackBuffer->uRenderbuffer);
+		GLint w = static_cast<GLint>(d.pBackBuffer->uWidth), h = static_cast<GLint>(d.pBackBuffer->uHeight);
+		if (d.pBackBuffer->uSamples)
+		{
+			if (d.uResolveW != d.pBackBuffer->uWidth || d.uResolveH != d.pBackBuffer->uHeight || !d.uResolveRb)
+			{
+				if (!d.uResolveRb)
+					glGenRenderbuffers(1, &d.uResolveRb);
+				glBindRenderbuffer(GL_RENDERBUFFER, d.uResolveRb);
+				glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);
+				d.uResolveW = d.pBackBuffer->uWidth;
+				d.uResolveH = d.pBackBuffer->uHeight;
+			}
+			glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.uResolveFbo);
+			glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, d.uResolveRb);
+			glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+			src = d.uResolveFbo;
+		}
+		int ww = w, wh = h;
+		SDL_GL_GetDrawableSize(d.pWindow, &ww, &wh);
+		glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
+		glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+		glDisable(GL_SCISSOR_TEST);
+		glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+		// Our rows run top-down, the window's bottom-up: flip while copying.
+		glBlitFramebuffer(0, 0, w, h, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT, (ww == w && wh == h) ? GL_NEAREST : GL_LINEAR);
+		SDL_GL_SwapWindow(d.pWindow);
+		glBindFramebuffer(GL_FRAMEBUFFER, d.uFbo);
+		d.bStatesDirty = true;
+		return true;
+	}
+
+	bool Device::BeginScene()
+	{
+		Impl& d = *g_pDevice;
+		if (d.bInScene)
+			return false;
+		d.bInScene = true;
+		return true;
+	}
+
+	bool Device::EndScene()
+	{
+		Impl& d = *g_pDevice;
+		if (!d.bInScene)
+			return false;
+		d.bInScene = false;
+		glFlush();
+		return true;
+	}
+
+	bool Device::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil)
+	{
+		Impl& d = *g_pDevice;
+		if (d.iLossState != 0 || !BindTargets(d))
+			return false;
+		GLbitfield bits = 0;
+		if (flags & ClearTarget)
+			bits |= GL_COLOR_BUFFER_BIT;
+		bool hasDepth = d.pDepthTarget && !d.pDepthTarget->bDead;
+		if ((flags & ClearZBuffer) && hasDepth)
+			bits |= GL_DEPTH_BUFFER_BIT;
+		if ((flags & ClearStencil) && hasDepth)
+			bits |= GL_STENCIL_BUFFER_BIT;
+		if (!bits)
+			return true;
+		const Viewport& vp = d.viewport;
+		int32_t l = static_cast<int32_t>(vp.x), t = static_cast<int32_t>(vp.y);
+		int32_t r = l + static_cast<int32_t>(vp.width), b = t + static_cast<int32_t>(vp.height);
+		if (d.renderStates[RS(ERenderState::ScissorTestEnable)])
+		{
+			l = std::max(l, d.scissor.left);
+			t = std::max(t, d.scissor.top);
+			r = std::min(r, d.scissor.right);
+			b = std::min(b, d.scissor.bottom);
+		}
+		if (r <= l || b <= t)
+			return true;
+		glEnable(GL_SCISSOR_TEST);
+		glScissor(l, t, r - l, b - t);
+		glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+		glDepthMask(GL_TRUE);
+		glStencilMask(0xFFFFFFFFu);
+		float c[4];
+		ColorToFloats(color, c);
+		glClearColor(c[0], c[1], c[2], c[3]);
+		glClearDepth(std::clamp(z, 0.0f, 1.0f));
+		glClearStencil(static_cast<GLint>(stencil));
+		glClear(bits);
+		d.bStatesDirty = true;
+		return true;
+	}
+
+	void Device::SetViewport(const Viewport& vp)
+	{
+		g_pDevice->viewport = vp;
+		g_pDevice->bStatesDirty = true;
+	}
+	Viewport Device::GetViewport() const { return g_pDevice->viewport; }
+	void Device::SetScissorRect(const Rect& r)
+	{
+		g_pDevice->scissor = r;
+		g_pDevice->bStatesDirty = true;
+	}
+
+	Surface* Device::GetBackBuffer() { return g_pDevice->pBackBuffer; }
+	Surface* Device::GetDepthStencilSurface() { return g_pDevice->pAutoDepth; }
+
+	bool Device::SetRenderTarget(uint32_t index, Surface* s)
+	{
+		Impl& d = *g_pDevice;
+		if (index >= d.caps.simultaneousRenderTargets || (s && (s->bDead || s->IsDepth())) || (index == 0 && !s))
+			return false;
+		d.targets[index] = s;
+		d.bTargetsDirty = true;
+		if (index == 0)
+		{
+			d.viewport = {0, 0, s->uWidth, s->uHeight, 0.0f, 1.0f};
+			d.bStatesDirty = true;
+		}
+		return true;
+	}
+
+	bool Device::SetDepthStencil(Surface* s)
+	{
+		Impl& d = *g_pDevice;
+		if (s && (s->bDead || !s->IsDepth()))
+			return false;
+		d.pDepthTarget = s;
+		d.bTargetsDirty = true;
+		return true;
+	}
+
+	Surface* Device::GetRenderTarget(uint32_t index) const
+	{
+		return index < kMaxTargets ? g_pDevice->targets[index] : nullptr;
+	}
+
+	void Device::GetSurfaceSize(const Surface* s, uint32_t& w, uint32_t& h) const
+	{
+		w = s ? s->uWidth : 0;
+		h = s ? s->uHeight : 0;
+	}
+
+	bool Device::ReadPixels(Surface* s, std::vector<uint8_t>& rgba, uint32_t& w, uint32_t& h)
+	{
+		Impl& d = *g_pDevice;
+		w = h = 0;
+		if (!s || s->bDead || s->IsDepth())
+			return false;
+		GLint gw = static_cast<GLint>(s->uWidth), gh = static_cast<GLint>(s->uHeight);
+		glBindFramebuffer(GL_READ_FRAMEBUFFER, d.uReadFbo);
+		glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+		if (s->eKind == Surface::TextureLevel)
+			glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->pOwner->uTex,
+			                       static_cast<GLint>(s->uLevel));
+		else
+			glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s->uRenderbuffer);
+		GLuint src = d.uReadFbo;
+		GLuint tmpFbo = 0, tmpRb = 0;
+		if (s->uSamples)
+		{
+			glGenFramebuffers(1, &tmpFbo);
+			glGenRenderbuffers(1, &tmpRb);
+			glBindRenderbuffer(GL_RENDERBUFFER, tmpRb);
+			glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, gw, gh);
+			glBindFramebuffer(GL_DRAW_FRAMEBUFFER, tmpFbo);
+			glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, tmpRb);
+			glDisable(GL_SCISSOR_TEST);
+			glBlitFramebuffer(0, 0, gw, gh, 0, 0, gw, gh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+			src = tmpFbo;
+		}
+		glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
+		glReadBuffer(GL_COLOR_ATTACHMENT0);
+		rgba.resize(size_t(gw) * size_t(gh) * 4);
+		glPixelStorei(GL_PACK_ALIGNMENT, 1);
+		glReadPixels(0, 0, gw, gh, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+		if (tmpFbo)
+		{
+			glDeleteFramebuffers(1, &tmpFbo);
+			glDeleteRenderbuffers(1, &tmpRb);
+		}
+		glBindFramebuffer(GL_FRAMEBUFFER, d.uFbo);
+		d.bStatesDirty = true;
+		w = s->uWidth;
+		h = s->uHeight;
+		return glGetError() == GL_NO_ERROR;
+	}
+
+	void Device::SetRenderState(ERenderState state, uint32_t value)
+	{
+		if (state >= ERenderState::Count)
+			return;
+		g_pDevice->renderStates[RS(state)] = value;
+		g_pDevice->bStatesDirty = true;
+	}
+
+	uint32_t Device::GetRenderState(ERenderState state) const
+	{
+		return state < ERenderState::Count ? g_pDevice->renderStates[RS(state)] : 0;
+	}
+
+	void Device::SetSamplerState(uint32_t stage, ESamplerState state, uint32_t value)
+	{
+		if (stage >= kMaxStages || state >= ESamplerState::Count)
+			return;
+		g_pDevice->samplerStates[stage][SS(state)] = value;
+		g_pDevice->samplerDirty[stage] = true;
+	}
+
+	uint32_t Device::GetSamplerState(uint32_t stage, ESamplerState state) const
+	{
+		return stage < kMaxStages && state < ESamplerState::Count ? g_pDevice->samplerStates[stage][SS(state)] : 0;
+	}
+
+	void Device::SetTextureStageState(uint32_t stage, ETextureStageState state, uint32_t value)
+	{
+		if (stage >= kFixedStages || state >= ETextureStageState::Count)
+			return;
+		g_pDevice->stageStates[stage][TS(state)] = value;
+	}
+
+	uint32_t Device::GetTextureStageState(uint32_t stage, ETextureStageState state) const
+	{
+		return stage < kFixedStages && state < ETextureStageState::Count ? g_pDevice->stageStates[stage][TS(state)] : 0;
+	}
+
+	void Device::SetTexture(uint32_t stage, Texture* t)
+	{
+		Impl& d = *g_pDevice;
+		if (stage >= kMaxStages)
+			return;
+		d.textures[stage] = t;
+		glActiveTexture(GL_TEXTURE0 + stage);
+		GLenum target = t ? t->eTarget : 0;
+		if (d.boundTargets[stage] && d.boundTargets[stage] != target)
+			glBindTexture(d.boundTargets[stage], 0);
+		if (t)
+			glBindTexture(target, t->uTex);
+		d.boundTargets[stage] = target;
+		glActiveTexture(GL_TEXTURE0);
+	}
+
+	void Device::SetTransform(ETransform which, const float m[16])
+	{
+		uint32_t i = static_cast<uint32_t>(which);
+		if (i < 3 && m)
+			std::memcpy(g_pDevice->transforms[i], m, sizeof(float) * 16);
+	}
+
+	void Device::GetTransform(ETransform which, float m[16]) const
+	{
+		uint32_t i = static_cast<uint32_t>(which);
+		if (i < 3)
+			std::memcpy(m, g_pDevice->transforms[i], sizeof(float) * 16);
+	}
+
+	void Device::SetClipPlane(uint32_t index, const float plane[4])
+	{
+		if (index < kClipPlanes && plane)
+			std::memcpy(g_pDevice->clipPlanes[index], plane, sizeof(float) * 4);
+	}
+
+	void Device::GetClipPlane(uint32_t index, float plane[4]) const
+	{
+		if (index < kClipPlanes && plane)
+			std::memcpy(plane, g_pDevice->clipPlanes[index], sizeof(float) * 4);
+	}
+
+	// ---- geometry ---------------------------------------------------------------------------
+
+	VertexDecl* Device::CreateVertexDecl(const VertexElement* elements, uint32_t count)
+	{
+		if (!elements || count == 0 || count > 16)
+		{
+			SetLastError("a vertex declaration needs 1 to 16 elements");
+			return nullptr;
+		}
+		auto* v = new VertexDecl;
+		v->elements.assign(elements, elements + count);
+		g_pDevice->liveDecls.push_back(v);
+		return v;
+	}
+
+	void Device::ReleaseVertexDecl(VertexDecl*& v)
+	{
+		if (!v)
+			return;
+		Impl& d = *g_pDevice;
+		if (d.pDecl == v)
+			d.pDecl = nullptr;
+		Forget(d.liveDecls, v);
+		delete v;
+		v = nullptr;
+	}
+
+	void Device::SetVertexDecl(VertexDecl* v) { g_pDevice->pDecl = v; }
+
+	VertexBuffer* Device::CreateVertexBuffer(uint32_t bytes, bool dynamic)
+	{
+		if (bytes == 0)
+		{
+			SetLastError("a vertex buffer needs a size");
+			return nullptr;
+		}
+		auto* b = new VertexBuffer;
+		b->shadow.assign(bytes, 0);
+		glGenBuffers(1, &b->uBuffer);
+		glBindBuffer(GL_ARRAY_BUFFER, b->uBuffer);
+		glBufferData(GL_ARRAY_BUFFER, bytes, b->shadow.data(), dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+		g_pDevice->liveVbs.push_back(b);
+		return b;
+	}
+
+	IndexBuffer* Device::CreateIndexBuffer(uint32_t bytes, bool indices32)
+	{
+		if (bytes == 0)
+		{
+			SetLastError("an index buffer needs a size");
+			return nullptr;
+		}
+		auto* b = new IndexBuffer;
+		b->b32 = indices32;
+		b->shadow.assign(bytes, 0);
+		glGenBuffers(1, &b->uBuffer);
+		glBindVertexArray(g_pDevice->uVao);
+		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b->uBuffer);
+		glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, b->shadow.data(), GL_STATIC_DRAW);
+		g_pDevice->pIndices = nullptr;  // the element binding changed under the current one
+		g_pDevice->liveIbs.push_back(b);
+		return b;
+	}
+
+	void Device::ReleaseVertexBuffer(VertexBuffer*& b)
+	{
+		if (!b)
+			return;
+		Impl& d = *g_pDevice;
+		if (d.pStream == b)
+			d.pStream = nullptr;
+		glDeleteBuffers(1, &b->uBuffer);
+		Forget(d.liveVbs, b);
+		delete b;
+		b = nullptr;
+	}
+
+	void Device::ReleaseIndexBuffer(IndexBuffer*& b)
+	{
+		if (!b)
+			return;
+		Impl& d = *g_pDevice;
+		if (d.pIndices == b)
+			d.pIndices = nullptr;
+		glDeleteBuffers(1, &b->uBuffer);
+		Forget(d.liveIbs, b);
+		delete b;
+		b = nullptr;
+	}
+
+	namespace
+	{
+		template <class TBuffer>
+		void* LockBuffer(TBuffer* b, uint32_t offset, uint32_t bytes)
+		{
+			if (!b || b->bLocked)
+				return nullptr;
+			size_t size = b->shadow.size();
+			if (bytes == 0 && offset <= size)
+				bytes = static_cast<uint32_t>(size - offset);
+			if (!CheckRange(offset, bytes, size))
+			{
+				SetLastError("lock outside the buffer");
+				return nullptr;
+			}
+			b->bLocked = true;
+			b->uLockOffset = offset;
+			b->uLockBytes = bytes;
+			return b->shadow.data() + offset;
+		}
+
+		template <class TBuffer>
+		void UnlockBuffer(TBuffer* b, GLenum target)
+		{
+			if (!b || !b->bLocked)
+				return;
+			b->bLocked = false;
+			if (target == GL_ELEMENT_ARRAY_BUFFER)
+				glBindVertexArray(g_pDevice->uVao);
+			glBindBuffer(target, b->uBuffer);
+			glBufferSubData(target, b->uLockOffset, b->uLockBytes, b->shadow.data() + b->uLockOffset);
+			if (target == GL_ELEMENT_ARRAY_BUFFER)
+				g_pDevice->pIndices = nullptr;
+		}
+	}
+
+	void* Device::Lock(VertexBuffer* vb, uint32_t offset, uint32_t bytes) { return LockBuffer(vb, offset, bytes); }
+	void Device::Unlock(VertexBuffer* vb) { UnlockBuffer(vb, GL_ARRAY_BUFFER); }
+	void* Device::Lock(IndexBuffer* ib, uint32_t offset, uint32_t bytes) { return LockBuffer(ib, offset, bytes); }
+	void Device::Unlock(IndexBuffer* ib) { UnlockBuffer(ib, GL_ELEMENT_ARRAY_BUFFER); }
+
+	void Device::SetStreamSource(VertexBuffer* vb, uint32_t offset, uint32_t stride)
+	{
+		g_pDevice->pStream = vb;
+		g_pDevice->uStreamOffset = offset;
+		g_pDevice->uStreamStride = stride;
+	}
+
+	void Device::SetIndices(IndexBuffer* ib) { g_pDevice->pIndices = ib; }
+
+	bool Device::DrawPrimitive(EPrimitive type, uint32_t startVertex, uint32_t prims)
+	{
+		Impl& d = *g_pDevice;
+		uint32_t count = 0;
+		GLenum mode = PrimitiveMode(type, prims, count);
+		if (!d.pStream || !d.uStreamStride || prims == 0)
+			return false;
+		size_t end = d.uStreamOffset + (size_t(startVertex) + count) * d.uStreamStride;
+		if (end > d.pStream->shadow.size() || !PrepareDraw(d))
+			return false;
+		ApplyVertexLayout(d, d.pStream->uBuffer, d.uStreamOffset, d.uStreamStride);
+		glDrawArrays(mode, static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
+		return true;
+	}
+
+	bool Device::DrawIndexedPrimitive(EPrimitive type, int32_t baseVertex, uint32_t minIndex, uint32_t numVertices,
+	                                  uint32_t startIndex, uint32_t prims)
+	{
+		(void)minIndex;
+		(void)numVertices;
+		Impl& d = *g_pDevice;
+		uint32_t count = 0;
+		GLenum mode = PrimitiveMode(type, prims, count);
+		if (!d.pStream || !d.pIndices || !d.uStreamStride || prims == 0)
+			return false;
+		size_t isize = d.pIndices->b32 ? 4 : 2;
+		if (!CheckRange(size_t(startIndex) * isize, size_t(count) * isize, d.pIndices->shadow.size()) || !PrepareDraw(d))
+			return false;
+		ApplyVertexLayout(d, d.pStream->uBuffer, d.uStreamOffset, d.uStreamStride);
+		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.pIndices->uBuffer);
+		glDrawElementsBaseVertex(mode, static_cast<GLsizei>(count), d.pIndices->b32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+		                         reinterpret_cast<const void*>(size_t(startIndex) * isize), baseVertex);
+		return true;
+	}
+
+	bool Device::DrawPrimitiveUP(EPrimitive type, uint32_t prims, const void* vertices, uint32_t stride)
+	{
+		Impl& d = *g_pDevice;
+		uint32_t count = 0;
+		GLenum mode = PrimitiveMode(type, prims, count);
+		if (!vertices || !stride || prims == 0 || !PrepareDraw(d))
+			return false;
+		glBindBuffer(GL_ARRAY_BUFFER, d.uUpVbo);
+		glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * stride, vertices, GL_STREAM_DRAW);
+		ApplyVertexLayout(d, d.uUpVbo, 0, stride);
+		glDrawArrays(mode, 0, static_cast<GLsizei>(count));
+		d.pStream = nullptr;  // Direct3D forgets the stream after a user-pointer draw
+		return true;
+	}
+
+	bool Device::DrawIndexedPrimitiveUP(EPrimitive type, uint32_t numVertices, uint32_t prims, const void* indices,
+	                                    bool indices32, const void* vertices, uint32_t stride)
+	{
+		Impl& d = *g_pDevice;
+		uint32_t count = 0;
+		GLenum mode = PrimitiveMode(type, prims, count);
+		if (!vertices || !indices || !stride || prims == 0 || numVertices == 0 || !PrepareDraw(d))
+			return false;
+		size_t isize = indices32 ? 4 : 2;
+		// Indices past the vertices given would read outside the caller's memory.
+		for (uint32_t i = 0; i < count; ++i)
+		{
+			uint32_t v = indices32 ? static_cast<const uint32_t*>(indices)[i] : static_cast<const uint16_t*>(indices)[i];
+			if (v >= numVertices)
+				return false;
+		}
+		glBindBuffer(GL_ARRAY_BUFFER, d.uUpVbo);
+		glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(numVertices) * stride, vertices, GL_STREAM_DRAW);
+		ApplyVertexLayout(d, d.uUpVbo, 0, stride);
+		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.uUpIbo);
+		glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(count * isize), indices, GL_STREAM_DRAW);
+		glDrawElements(mode, static_cast<GLsizei>(count), indices32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
+		d.pStream = nullptr;
+		d.pIndices = nullptr;
+		return true;
+	}
+}

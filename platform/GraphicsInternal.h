@@ -1,0 +1,153 @@
+// GraphicsInternal.h -- what the graphics implementation files share (never included outside platform/).
+#pragma once
+
+#include "platform/GraphicsDevice.h"
+
+#include <epoxy/gl.h>
+
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+
+namespace gfx
+{
+	constexpr uint32_t kMaxStages = 16;       // texture units the device binds
+	constexpr uint32_t kFixedStages = 4;      // texture stages the fixed-function emulation blends
+	constexpr uint32_t kMaxTargets = 4;
+	constexpr uint32_t kClipPlanes = 6;
+
+	struct Texture
+	{
+		GLuint       uTex = 0;
+		GLenum       eTarget = GL_TEXTURE_2D;
+		ETextureType eType = ETextureType::Texture2D;
+		EFormat      eFormat = EFormat::Unknown;
+		uint32_t     uWidth = 0, uHeight = 0, uDepth = 1, uLevels = 1;
+		bool         bRenderTarget = false;
+		std::vector<Surface*> surfaces;  // render targets: level 0
+	};
+
+	struct Surface
+	{
+		enum EKind { BackBuffer, AutoDepth, TextureLevel, Depth } eKind = BackBuffer;
+		GLuint   uRenderbuffer = 0;
+		Texture* pOwner = nullptr;
+		uint32_t uLevel = 0;
+		uint32_t uWidth = 0, uHeight = 0, uSamples = 0;
+		EFormat  eFormat = EFormat::Unknown;
+		bool     bDead = false;  // its device was reset or it was released
+		bool IsDepth() const { return eKind == AutoDepth || eKind == Depth; }
+	};
+
+	struct VertexBuffer
+	{
+		GLuint               uBuffer = 0;
+		std::vector<uint8_t> shadow;
+		uint32_t             uLockOffset = 0, uLockBytes = 0;
+		bool                 bLocked = false;
+	};
+
+	struct IndexBuffer
+	{
+		GLuint               uBuffer = 0;
+		std::vector<uint8_t> shadow;
+		bool                 b32 = true;
+		uint32_t             uLockOffset = 0, uLockBytes = 0;
+		bool                 bLocked = false;
+	};
+
+	struct VertexDecl
+	{
+		std::vector<VertexElement> elements;
+	};
+
+	struct SFixedProgram
+	{
+		GLuint uProgram = 0;
+		GLint  iWorld = -1, iViewProj = -1, iHalfPixel = -1, iClip = -1, iAlphaFunc = -1, iAlphaRef = -1;
+		GLint  iTFactor = -1, iColorOp = -1, iColorArg1 = -1, iColorArg2 = -1, iAlphaOp = -1, iAlphaArg1 = -1;
+		GLint  iAlphaArg2 = -1, iHasTex = -1, iTexCoord = -1;
+	};
+
+	// Uniforms every program made by the device carries.
+	struct SBuiltinUniforms
+	{
+		GLint iHalfPixel = -1, iClip = -1, iAlphaFunc = -1, iAlphaRef = -1;
+	};
+
+	struct Device::Impl
+	{
+		SDL_Window*   pWindow = nullptr;
+		void*         pContext = nullptr;
+		Device*       pDevice = nullptr;
+		PresentParams params;
+		Caps          realCaps{}, caps{};
+		int           iLossState = 0;  // 0 ok, 1 lost (next test reports it), 2 not reset
+		bool          bInScene = false;
+		uint32_t      uDefaultPool = 0;
+
+		Surface*              pBackBuffer = nullptr;
+		Surface*              pAutoDepth = nullptr;
+		std::vector<Surface*> retired;
+		GLuint                uFbo = 0, uReadFbo = 0, uResolveFbo = 0, uResolveRb = 0;
+		uint32_t              uResolveW = 0, uResolveH = 0;
+		Surface*              targets[kMaxTargets] = {};
+		Surface*              pDepthTarget = nullptr;
+		bool                  bTargetsDirty = true;
+		bool                  bTargetsComplete = false;
+
+		uint32_t renderStates[static_cast<size_t>(ERenderState::Count)] = {};
+		uint32_t samplerStates[kMaxStages][static_cast<size_t>(ESamplerState::Count)] = {};
+		uint32_t stageStates[kFixedStages][static_cast<size_t>(ETextureStageState::Count)] = {};
+		bool     bStatesDirty = true;
+		bool     samplerDirty[kMaxStages] = {};
+		Texture* textures[kMaxStages] = {};
+		GLenum   boundTargets[kMaxStages] = {};
+		float    transforms[3][16] = {};
+		float    clipPlanes[kClipPlanes][4] = {};
+		Viewport viewport{};
+		Rect     scissor{};
+
+		VertexDecl*   pDecl = nullptr;
+		VertexBuffer* pStream = nullptr;
+		uint32_t      uStreamOffset = 0, uStreamStride = 0;
+		IndexBuffer*  pIndices = nullptr;
+		GLuint        uVao = 0, uUpVbo = 0, uUpIbo = 0;
+		GLuint        samplers[kMaxStages] = {};
+
+		SFixedProgram ff;
+		GLuint        uCopyProgram = 0;
+		GLint         iCopySampler = -1;
+		// While an effect pass is active its program draws, with these built-ins.
+		GLuint           uPassProgram = 0;
+		SBuiltinUniforms passBuiltins;
+
+		std::vector<Texture*>      liveTextures;
+		std::vector<Surface*>      liveDepth;
+		std::vector<VertexBuffer*> liveVbs;
+		std::vector<IndexBuffer*>  liveIbs;
+		std::vector<VertexDecl*>   liveDecls;
+		std::vector<Effect*>       liveEffects;
+	};
+
+	extern Device::Impl* g_pDevice;
+
+	void SetLastError(const std::string& text);
+	// Compiles and links; on failure the messages of both stages come back in log.
+	GLuint CompileProgram(const std::string& vertex, const std::string& fragment, std::string& vertexLog,
+	                      std::string& fragmentLog, std::string& linkLog);
+	void ReadBuiltins(GLuint program, SBuiltinUniforms& b);
+	// Uploads half-pixel shift, clip planes and alpha test for the coming draw.
+	void ApplyBuiltins(const SBuiltinUniforms& b, bool clipSpacePlanes);
+
+	// GLSL text the device puts around effect and built-in programs.
+	extern const char* const kVertexPrelude;
+	extern const char* const kVertexEpilogue;
+	extern const char* const kFragmentPrelude;
+	extern const char* const kFragmentEpilogue;
+
+	bool MakeFixedProgram(SFixedProgram& ff);
+	bool MakeCopyProgram();
+	void DestroyEffectObjects(Effect* e);
+}

@@ -1,0 +1,463 @@
+// SoundEngineTests.cpp -- the OpenAL sound engine, heard through OpenAL Soft's wave writer.
+#include "platform/SoundEngine.h"
+#include "tests/SoundTestSupport.h"
+#include "tests/TestSupport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+
+using plat::ESoundStreamMode;
+using plat::Sound;
+using plat::SoundEngine;
+using plat::SoundSource;
+using test::EToneFormat;
+using test::MakeTone;
+
+namespace
+{
+	// OpenAL Soft's pan law puts a centred mono voice at this fraction of its level on each
+	// of two speakers.
+	constexpr double kCentreGain = 0.596;
+
+	// An engine on the wave writer plus the wall clock since it opened, which is where its
+	// sounds land in the written file.
+	class Session
+	{
+	public:
+		Session()
+		{
+			test::PrepareSoundOutput();
+			m_pEngine = SoundEngine::Create();
+			m_Start = std::chrono::steady_clock::now();
+		}
+		~Session()
+		{
+			if (m_pEngine)
+				m_pEngine->Release();
+		}
+		SoundEngine* operator->() const { return m_pEngine; }
+		SoundEngine* Get() const { return m_pEngine; }
+		double Now() const
+		{
+			return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_Start).count();
+		}
+		void Pump(double seconds)
+		{
+			test::Pump(seconds, [this] { m_pEngine->Update(); });
+		}
+		SoundSource* Add(const std::vector<uint8_t>& bytes, ESoundStreamMode mode = ESoundStreamMode::Auto,
+		                 bool preload = true)
+		{
+			SoundSource* s = m_pEngine->AddSource("tone", bytes.data(), bytes.size(), mode, preload);
+			EXPECT_NE(s, nullptr) << m_pEngine->GetLastError();
+			return s;
+		}
+		test::SCapture Close()
+		{
+			m_pEngine->Release();
+			m_pEngine = nullptr;
+			return test::ReadCapture();
+		}
+
+	private:
+		SoundEngine*                          m_pEngine = nullptr;
+		std::chrono::steady_clock::time_point m_Start;
+	};
+}
+
+TEST(SoundEngine, TwoDimensionalSoundsPlayAtTheirVolume)
+{
+	Session s;
+	ASSERT_TRUE(s->HasDevice()) << s->GetDeviceError();
+	struct Case
+	{
+		int   channels;
+		float volume;
+		double expectedPeak;  // on each speaker, for a tone of amplitude 0.8
+	} cases[] = {
+		{2, 1.0f, 0.8},                  // stereo passes through as it is
+		{2, 0.5f, 0.4},
+		{1, 1.0f, 0.8 * kCentreGain},    // mono is centred
+		{1, 0.25f, 0.2 * kCentreGain},
+		{1, 0.0f, 0.0},
+	};
+	double started[std::size(cases)];
+	for (size_t i = 0; i < std::size(cases); ++i)
+	{
+		SoundSource* source = s.Add(MakeTone(440, 0.12, cases[i].channels, 0.8f));
+		ASSERT_NE(source, nullptr);
+		Sound* sound = s->Play2D(source, false, true);
+		ASSERT_NE(sound, nullptr) << s->GetLastError();
+		sound->SetVolume(cases[i].volume);
+		sound->SetPaused(false);
+		started[i] = s.Now();
+		s.Pump(0.16);
+		EXPECT_TRUE(sound->IsFinished()) << i;
+	}
+	const test::SCapture c = s.Close();
+	for (size_t i = 0; i < std::size(cases); ++i)
+		for (int ch = 0; ch < 2; ++ch)
+			EXPECT_NEAR(c.Peak(ch, started[i] + 0.03, started[i] + 0.09), cases[i].expectedPeak, 0.03)
+			    << "case " << i << " channel " << ch;
+}
+
+TEST(SoundEngine, ThreeDimensionalSoundsArePannedAndFadeWithDistance)
+{
+	Session s;
+	ASSERT_TRUE(s->HasDevice()) << s->GetDeviceError();
+	SoundSource* near = s.Add(MakeTone(440, 0.12, 1, 0.8f));
+	SoundSource* far = s.Add(MakeTone(440, 0.12, 1, 0.8f));
+	ASSERT_TRUE(near && far);
+	near->SetDefaultMinDistance(2.0f);
+	far->SetDefaultMinDistance(2.0f);
+
+	struct Case
+	{
+		const char*       what;
+		plat::SoundVector listener, look, soundAt;
+		double            left, right;
+	} cases[] = {
+		// OpenAL's space is right-handed: looking down -z, -x is on the left.
+		{"left", {0, 0, 0}, {0, 0, -1}, {-4, 0, 0}, 0.4, 0.0},
+		{"right", {0, 0, 0}, {0, 0, -1}, {4, 0, 0}, 0.0, 0.4},
+		{"inside the minimum distance", {10, 0, 0}, {0, 0, -1}, {10, 0, -1.5f}, 0.8 * kCentreGain, 0.8 * kCentreGain},
+		{"four minimum distances away", {10, 0, 0}, {0, 0, -1}, {10, 0, -8}, 0.2 * kCentreGain, 0.2 * kCentreGain},
+		// Turned to look down +x, the -z side is the left.
+		{"turned listener", {0, 0, 0}, {1, 0, 0}, {0, 0, -4}, 0.4, 0.0},
+	};
+	double started[std::size(cases)];
+	for (size_t i = 0; i < std::size(cases); ++i)
+	{
+		s->SetListener(cases[i].listener, cases[i].look, {0, 0, 0}, {0, 1, 0});
+		Sound* sound = s->Play3D(i % 2 ? far : near, cases[i].soundAt, false, false);
+		ASSERT_NE(sound, nullptr) << s->GetLastError();
+		started[i] = s.Now();
+		s.Pump(0.16);
+	}
+	const test::SCapture c = s.Close();
+	for (size_t i = 0; i < std::size(cases); ++i)
+	{
+		EXPECT_NEAR(c.Peak(0, started[i] + 0.03, started[i] + 0.09), cases[i].left, 0.03) << cases[i].what;
+		EXPECT_NEAR(c.Peak(1, started[i] + 0.03, started[i] + 0.09), cases[i].right, 0.03) << cases[i].what;
+	}
+}
+
+TEST(SoundEngine, LoopsPlayOnPausesHoldAndStopsEnd)
+{
+	Session s;
+	ASSERT_TRUE(s->HasDevice()) << s->GetDeviceError();
+	SoundSource* source = s.Add(MakeTone(440, 0.1, 2, 0.5f));
+	ASSERT_NE(source, nullptr);
+
+	Sound* once = s->Play2D(source, false, false);
+	Sound* looped = s->Play2D(source, true, false);
+	ASSERT_TRUE(once && looped);
+	s.Pump(0.35);
+	EXPECT_TRUE(once->IsFinished());
+	EXPECT_FALSE(looped->IsFinished());
+	const double stillLooping = s.Now();
+
+	looped->SetPaused(true);
+	EXPECT_TRUE(looped->IsPaused());
+	s.Pump(0.15);
+	EXPECT_FALSE(looped->IsFinished());  // paused is not finished
+	const double paused = s.Now();
+	looped->SetPaused(false);
+	s.Pump(0.15);
+	const double resumed = s.Now();
+	looped->Stop();
+	EXPECT_TRUE(looped->IsFinished());
+	looped->SetPaused(false);  // a stopped sound stays stopped
+	EXPECT_TRUE(looped->IsFinished());
+	s.Pump(0.15);
+	const double stopped = s.Now();
+
+	const test::SCapture c = s.Close();
+	EXPECT_GT(c.Rms(0, stillLooping - 0.1, stillLooping - 0.03), 0.2);  // past the file's length
+	EXPECT_LT(c.Peak(0, paused - 0.1, paused - 0.02), 0.01);
+	EXPECT_GT(c.Rms(0, resumed - 0.1, resumed - 0.03), 0.2);
+	EXPECT_LT(c.Peak(0, stopped - 0.1, stopped), 0.01);
+}
+
+TEST(SoundEngine, StartedPausedIsSilentUntilUnpaused)
+{
+	Session s;
+	ASSERT_TRUE(s->HasDevice()) << s->GetDeviceError();
+	SoundSource* source = s.Add(MakeTone(440, 0.15, 1, 0.5f));
+	ASSERT_NE(source, nullptr);
+	Sound* sound = s->Play3D(source, {0, 0, -1}, false, true);
+	ASSERT_NE(sound, nullptr);
+	s.Pump(0.2);
+	EXPECT_FALSE(sound->IsFinished());
+	const double unpaused = s.Now();
+	sound->SetPaused(false);
+	s.Pump(0.25);
+	EXPECT_TRUE(sound->IsFinished());
+	// Unpausing a sound that has played out must not start it again.
+	sound->SetPaused(true);
+	sound->SetPaused(false);
+	EXPECT_TRUE(sound->IsFinished());
+	const test::SCapture c = s.Close();
+	EXPECT_GT(c.Onset(), unpaused - 0.04);  // the writer mixes a little ahead of the clock
+	EXPECT_LT(c.Onset(), unpaused + 0.05);
+}
+
+TEST(SoundEngine, StreamsPlayWithoutGapsAndWrapWhenLooped)
+{
+	Session s;
+	ASSERT_TRUE(s->HasDevice()) << s->GetDeviceError();
+	// At 192 kHz one stream buffer lasts under 0.1 s, so these need many refills.
+	const auto once = MakeTone(440, 0.6, 1, 0.5f, EToneFormat::Wav, 192000);
+	const auto loop = MakeTone(660, 0.15, 2, 0.5f, EToneFormat::Wav, 192000);
+	SoundSource* onceSource = s.Add(once, ESoundStreamMode::Stream);
+	SoundSource* loopSource = s.Add(loop, ESoundStreamMode::Stream);
+	ASSERT_TRUE(onceSource && loopSource);
+	EXPECT_TRUE(onceSource->IsStreamed());
+	EXPECT_NEAR(onceSource->GetLength(), 0.6, 1e-3);
+
+	Sound* a = s->Play2D(onceSource, false, false);
+	const double start = s.Now();
+	s.Pump(0.75);
+	EXPECT_TRUE(a->IsFinished());
+	Sound* b = s->Play2D(loopSource, true, false);
+	const double loopStart = s.Now();
+	s.Pump(0.6);
+	EXPECT_FALSE(b->IsFinished());
+	b->Stop();
+	EXPECT_TRUE(b->IsFinished());
+
+	const test::SCapture c = s.Close();
+	for (double t = start + 0.03; t < start + 0.55; t += 0.02)
+		EXPECT_GT(c.Rms(0, t, t + 0.02), 0.15) << "gap at " << t - start;
+	for (double t = loopStart + 0.03; t < loopStart + 0.55; t += 0.02)
+		EXPECT_GT(c.Rms(1, t, t + 0.02), 0.2) << "looped stream gap at " << t - loopStart;
+}
+
+TEST(SoundEngine, WavAndOggFromMemoryDecodeNowOrAtFirstPlay)
+{
+	Session s;
+	ASSERT_TRUE(s->HasDevice()) << s->GetDeviceError();
+	struct Case
+	{
+		EToneFormat      format;
+		ESoundStreamMode mode;
+		bool             preload;
+	} cases[] = {
+		{EToneFormat::Ogg, ESoundStreamMode::Auto, true},
+		{EToneFormat::Ogg, ESoundStreamMode::Decode, false},
+		{EToneFormat::Ogg, ESoundStreamMode::Stream, false},
+		{EToneFormat::Wav, ESoundStreamMode::Auto, false},
+	};
+	double started[std::size(cases)];
+	for (size_t i = 0; i < std::size(cases); ++i)
+	{
+		SoundSource* source = s.Add(MakeTone(440, 0.12, 2, 0.5f, cases[i].format), cases[i].mode, cases[i].preload);
+		ASSERT_NE(source, nullptr) << i;
+		EXPECT_EQ(source->GetChannels(), 2u);
+		EXPECT_EQ(source->GetSampleRate(), 44100u);
+		EXPECT_EQ(source->IsStreamed(), cases[i].mode == ESoundStreamMode::Stream);
+		ASSERT_NE(s->Play2D(source, false, false), nullptr) << s->GetLastError();
+		started[i] = s.Now();
+		s.Pump(0.16);
+	}
+	const test::SCapture c = s.Close();
+	for (size_t i = 0; i < std::size(cases); ++i)
+		EXPECT_NEAR(c.Peak(0, started[i] + 0.03, started[i] + 0.09), 0.5, 0.05) << i;
+}
+
+TEST(SoundEngine, SamplesBeyondFullScaleAreClippedNotWrapped)
+{
+	Session s;
+	ASSERT_TRUE(s->HasDevice()) << s->GetDeviceError();
+	// A floating-point file that overshoots full scale by half.
+	const double frequency = 441;
+	SoundSource* decoded = s.Add(MakeTone(frequency, 0.12, 2, 1.5f, EToneFormat::FloatWav), ESoundStreamMode::Decode);
+	SoundSource* streamed = s.Add(MakeTone(frequency, 0.12, 2, 1.5f, EToneFormat::FloatWav), ESoundStreamMode::Stream);
+	ASSERT_TRUE(decoded && streamed);
+	double started[2];
+	for (int i = 0; i < 2; ++i)
+	{
+		Sound* sound = s->Play2D(i ? streamed : decoded, false, false);
+		ASSERT_NE(sound, nullptr);
+		sound->SetVolume(0.5f);
+		started[i] = s.Now();
+		s.Pump(0.16);
+	}
+	double sum = 0;
+	const int steps = 10000;
+	for (int i = 0; i < steps; ++i)
+	{
+		double v = std::clamp(1.5 * std::sin(2 * M_PI * i / steps), -1.0, 1.0) * 0.5;
+		sum += v * v;
+	}
+	const double clippedRms = std::sqrt(sum / steps);
+	const test::SCapture c = s.Close();
+	for (int i = 0; i < 2; ++i)
+		EXPECT_NEAR(c.Rms(0, started[i] + 0.03, started[i] + 0.09), clippedRms, 0.02) << (i ? "streamed" : "decoded");
+}
+
+TEST(SoundEngine, LongFilesStreamAndShortOnesAreDecodedInAutoMode)
+{
+	SoundEngine* e = SoundEngine::Create("No Such Device");  // decisions do not need a device
+	const auto shortTone = MakeTone(440, 0.5, 2, 0.5f);
+	const auto longTone = MakeTone(440, 8.0, 2, 0.5f, EToneFormat::Ogg);
+	SoundSource* a = e->AddSource("short", shortTone.data(), shortTone.size());
+	SoundSource* b = e->AddSource("long", longTone.data(), longTone.size());
+	ASSERT_TRUE(a && b);
+	EXPECT_FALSE(a->IsStreamed());
+	EXPECT_TRUE(b->IsStreamed());
+	EXPECT_NEAR(b->GetLength(), 8.0, 0.01);
+	e->Release();
+}
+
+TEST(SoundEngine, FilesThatAreNotPlayableSoundsAreRefused)
+{
+	test::PrepareSoundOutput();
+	SoundEngine* e = SoundEngine::Create();
+	std::vector<uint8_t> good = MakeTone(440, 0.1, 1, 0.5f);
+	std::vector<uint8_t> truncated(good.begin(), good.begin() + 20);
+	std::vector<uint8_t> garbage(400, 0x5A);
+	std::vector<uint8_t> surround = MakeTone(440, 0.1, 6, 0.5f);
+	std::vector<uint8_t> silentFile = MakeTone(440, 0.0, 1, 0.5f);
+	std::vector<uint8_t> empty;
+	const struct
+	{
+		const char*                 what;
+		const std::vector<uint8_t>* bytes;
+	} cases[] = {
+		{"truncated header", &truncated}, {"garbage", &garbage}, {"six channels", &surround},
+		{"no frames", &silentFile},       {"empty", &empty},
+	};
+	for (const auto& c : cases)
+	{
+		for (ESoundStreamMode mode : {ESoundStreamMode::Decode, ESoundStreamMode::Stream})
+		{
+			EXPECT_EQ(e->AddSource(c.what, c.bytes->data(), c.bytes->size(), mode), nullptr) << c.what;
+			EXPECT_STRNE(e->GetLastError(), "") << c.what;
+		}
+	}
+	EXPECT_EQ(e->GetSourceCount(), 0u);
+	EXPECT_EQ(e->Play2D(nullptr, false, false), nullptr);
+	EXPECT_NE(e->AddSource("good", good.data(), good.size()), nullptr);
+	e->Release();
+}
+
+TEST(SoundEngine, ReleasedSoundsPlayOnAndAreReclaimedWhenFinished)
+{
+	Session s;
+	ASSERT_TRUE(s->HasDevice()) << s->GetDeviceError();
+	SoundSource* source = s.Add(MakeTone(440, 0.1, 1, 0.5f));
+	ASSERT_NE(source, nullptr);
+	s->Play2D(source, false, false)->Release();
+	s->Play3D(source, {0, 0, -1}, true, false)->Release();
+	Sound* kept = s->Play2D(source, false, false);
+	s.Pump(0.25);
+	// The finished one-shot is gone; the looped one plays on; a held handle stays valid.
+	EXPECT_EQ(s->GetSoundCount(), 2u);
+	EXPECT_TRUE(kept->IsFinished());
+	const double looping = s.Now();
+	s->StopAll();
+	s->Update();
+	EXPECT_EQ(s->GetSoundCount(), 1u);
+	kept->Release();
+	s->Update();
+	EXPECT_EQ(s->GetSoundCount(), 0u);
+	const test::SCapture c = s.Close();
+	EXPECT_GT(c.Rms(0, looping - 0.1, looping - 0.03), 0.1);
+}
+
+TEST(SoundEngine, WithoutADeviceEverythingWorksSilently)
+{
+	SoundEngine* e = SoundEngine::Create("No Such Device");
+	ASSERT_NE(e, nullptr);
+	EXPECT_FALSE(e->HasDevice());
+	EXPECT_STRNE(e->GetDeviceError(), "");
+
+	const auto tone = MakeTone(440, 0.1, 1, 0.5f);
+	const auto music = MakeTone(440, 0.1, 2, 0.5f, EToneFormat::Ogg);
+	SoundSource* effect = e->AddSource("effect", tone.data(), tone.size());
+	SoundSource* stream = e->AddSource("music", music.data(), music.size(), ESoundStreamMode::Stream);
+	ASSERT_TRUE(effect && stream);
+	std::vector<uint8_t> garbage(100, 1);
+	EXPECT_EQ(e->AddSource("bad", garbage.data(), garbage.size()), nullptr);  // still checked
+
+	e->SetListener({1, 2, 3}, {0, 0, -1}, {0, 0, 0}, {0, 1, 0});
+	Sound* once = e->Play3D(effect, {1, 0, 0}, false, false);
+	Sound* streamed = e->Play2D(stream, false, false);
+	Sound* looped = e->Play2D(effect, true, false);
+	Sound* held = e->Play2D(effect, false, true);
+	ASSERT_TRUE(once && streamed && looped && held);
+	once->SetVolume(0.5f);
+	once->SetPosition({2, 0, 0});
+	once->SetVelocity({1, 0, 0});
+	EXPECT_EQ(once->GetPosition().x, 2.0f);
+	EXPECT_FALSE(once->IsFinished());
+	test::Pump(0.2, [&] { e->Update(); });
+	// Sounds still take their time to play out.
+	EXPECT_TRUE(once->IsFinished());
+	EXPECT_TRUE(streamed->IsFinished());
+	EXPECT_FALSE(looped->IsFinished());
+	EXPECT_FALSE(held->IsFinished());
+	held->SetPaused(false);
+	test::Pump(0.05, [&] { e->Update(); });
+	held->SetPaused(true);
+	test::Pump(0.1, [&] { e->Update(); });
+	EXPECT_FALSE(held->IsFinished());  // 50 ms of its 100 ms played
+	e->StopAll();
+	EXPECT_TRUE(looped->IsFinished() && held->IsFinished());
+	for (Sound* s : {once, streamed, looped, held})
+		s->Release();
+	e->Update();
+	EXPECT_EQ(e->GetSoundCount(), 0u);
+	e->Release();
+}
+
+TEST(SoundEngine, DegenerateListenerAndPositionsAreIgnored)
+{
+	Session s;
+	ASSERT_TRUE(s->HasDevice()) << s->GetDeviceError();
+	SoundSource* source = s.Add(MakeTone(440, 0.12, 1, 0.8f));
+	ASSERT_NE(source, nullptr);
+	s->SetListener({0, 0, 0}, {0, 0, -1}, {0, 0, 0}, {0, 1, 0});
+	// Looking straight along up, or nowhere, keeps the orientation it had.
+	s->SetListener({0, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 1, 0});
+	s->SetListener({0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 1, 0});
+	const float inf = std::numeric_limits<float>::infinity();
+	Sound* sound = s->Play3D(source, {-4, 0, 0}, false, false);
+	sound->SetPosition({inf, 0, 0});
+	sound->SetVelocity({0, inf, 0});
+	EXPECT_EQ(sound->GetPosition().x, -4.0f);
+	const double started = s.Now();
+	s.Pump(0.16);
+	const test::SCapture c = s.Close();
+	EXPECT_NEAR(c.Peak(0, started + 0.03, started + 0.09), 0.8 / 4, 0.03);
+	EXPECT_LT(c.Peak(1, started + 0.03, started + 0.09), 0.01);
+}
+
+TEST(SoundEngine, RunningOutOfVoicesRefusesNewSoundsUntilOldOnesAreGone)
+{
+	Session s;
+	ASSERT_TRUE(s->HasDevice()) << s->GetDeviceError();
+	SoundSource* source = s.Add(MakeTone(440, 0.05, 1, 0.01f));
+	ASSERT_NE(source, nullptr);
+	std::vector<Sound*> playing;
+	bool refused = false;
+	for (int i = 0; i < 2000 && !refused; ++i)
+	{
+		Sound* sound = s->Play2D(source, true, false);
+		refused = sound == nullptr;
+		if (sound)
+			playing.push_back(sound);
+	}
+	ASSERT_TRUE(refused) << "the mixer never ran out of voices";
+	EXPECT_STREQ(s->GetLastError(), "every voice of the mixer is in use");
+	EXPECT_EQ(s->GetSoundCount(), playing.size());
+	s->StopAll();
+	for (Sound* sound : playing)
+		sound->Release();
+	s->Update();
+	EXPECT_EQ(s->GetSoundCount(), 0u);
+	EXPECT_NE(s->Play2D(source, false, false), nullptr);
+}
