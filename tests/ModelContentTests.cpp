@@ -15,6 +15,7 @@
 #include "engine/mxCWorld.h"
 #include "engine/mxCWorldManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -343,6 +344,7 @@ namespace
 		mxCWorld* world = m_Worlds.Create("worlds/world.mfw");
 		ASSERT_NE(world, nullptr);
 		EXPECT_GE(world->GetZoneCount(), 4u);
+		float lowest = 0;
 		for (uint32_t z = 0; z < world->GetZoneCount(); ++z)
 			for (uint32_t m = 0; m < world->GetZone(z)->uMeshCount; ++m)
 			{
@@ -351,6 +353,11 @@ namespace
 				// Materials after the floor (0) and the lip (1) are snow drifts and ice blocks.
 				const uint32_t firstDecoration =
 				    mesh.m_uMaterialCount > 2 ? mesh.m_pMaterials[2].uFirstVertex : mesh.m_uVertexCount;
+				// The floor (material 0) is flat at y = 0; the lip (material 1) goes under the water.
+				for (uint32_t v = 0; v < mesh.m_pMaterials[0].uVertexCount; ++v)
+					ASSERT_EQ(mesh.m_pVertices[v].vPosition.y, 0.0f) << mesh.m_szName;
+				for (uint32_t v = 0; v < mesh.m_uVertexCount; ++v)
+					lowest = std::min(lowest, mesh.m_pVertices[v].vPosition.y);
 				for (uint32_t v = firstDecoration; v < mesh.m_uVertexCount; ++v)
 					for (float a : kRespawnAngles)
 					{
@@ -359,6 +366,7 @@ namespace
 						ASSERT_GT(std::hypot(dx, dz), 0.6f) << mesh.m_szName << " near the respawn point at " << a;
 					}
 			}
+		EXPECT_LT(lowest, -2.25f) << "the lip reaches below the water line";
 	}
 
 	// A mistake in a source stops the build with the file and line, instead of making
