@@ -64,9 +64,11 @@ TEST_F(ApplicationTest, EmptyDirectoryRunLogsStartAndStopInOrderAndWritesDefault
 	// Every subsystem starts, and stops in the reverse order.
 	const std::string log = test::ReadText("mxLog.txt");
 	EXPECT_EQ(log.rfind("Initializing mxCCPUInfo\n", 0), 0u);
-	const char* const started[] = {"mxCCPUInfo", "mxCD3D", "mxCFileSystem", "mxCCameraManager", "mxCShaderManager",
-	                               "mxCLightManager", "mxCPluginWindow", "mxCPluginConsole", "mxCPluginInput",
-	                               "mxCPluginProfiler", "mxCPluginTimer"};
+	const char* const started[] = {"mxCCPUInfo",           "mxCD3D",           "mxCFileSystem",
+	                               "mxCCameraManager",     "mxCShaderManager", "mxCTextureManager",
+	                               "mxCLightManager",      "mxCPluginWindow",  "mxCPluginConsole",
+	                               "mxCPluginFontManager", "mxCPluginInput",   "mxCPluginProfiler",
+	                               "mxCPluginQuadManager", "mxCPluginSpriteManager", "mxCPluginTimer"};
 	size_t at = 0;
 	for (const char* name : started)
 	{
