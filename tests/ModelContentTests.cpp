@@ -1,9 +1,4 @@
 // ModelContentTests.cpp -- the game's 3D content as built: every named file loads, skeletons, skins, the floor's reach, repeatable builds.
-#include "tests/TestSupport.h"
-
-// The content is written through the engine's format writers; without them there is none.
-#if __has_include("engine/mxCModelWriter.h")
-
 #include "engine/mxCAnimation.h"
 #include "engine/mxCAnimationManager.h"
 #include "engine/mxCCollisionQuery.h"
@@ -14,6 +9,7 @@
 #include "engine/mxCModelManager.h"
 #include "engine/mxCWorld.h"
 #include "engine/mxCWorldManager.h"
+#include "tests/TestSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -420,5 +416,3 @@ namespace
 		EXPECT_EQ(files, 7u) << "model, victory animation, three textures, portrait and the archive";
 	}
 }
-
-#endif

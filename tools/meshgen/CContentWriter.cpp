@@ -1,17 +1,12 @@
 // CContentWriter.cpp -- the bridge from meshgen's content to the engine's format writers.
 #include "tools/meshgen/CContentWriter.h"
 
-#include <cstdio>
-
-// The writers belong to the engine; a checkout from before they existed builds the tool
-// without them, and the content rules then make nothing (see content/models).
-#if __has_include("engine/mxCModelWriter.h")
-
 #include "engine/mxCAnimationWriter.h"
 #include "engine/mxCMeshWriter.h"
 #include "engine/mxCModelWriter.h"
 #include "engine/mxCWorldWriter.h"
 
+#include <cstdio>
 #include <filesystem>
 
 namespace
@@ -130,30 +125,3 @@ bool CContentWriter::WriteWorld(const std::string& path, const SWorldData& world
 	return Written(path, writer.WriteFile(path.c_str()));
 }
 
-#else
-
-namespace
-{
-	bool NoWriter(const std::string& path)
-	{
-		std::fprintf(stderr, "meshgen: %s: this build has no engine format writers\n", path.c_str());
-		return false;
-	}
-}
-
-bool CContentWriter::WriteModel(const std::string& path, const SModelData&)
-{
-	return NoWriter(path);
-}
-
-bool CContentWriter::WriteAnimation(const std::string& path, const SAnimationData&)
-{
-	return NoWriter(path);
-}
-
-bool CContentWriter::WriteWorld(const std::string& path, const SWorldData&)
-{
-	return NoWriter(path);
-}
-
-#endif
