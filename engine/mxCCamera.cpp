@@ -117,10 +117,20 @@ bool mxCCamera::RebuildProjections()
 	const bool perspective = BuildPerspective();
 	const bool orthographic = BuildOrthographic();
 	const bool pixel = BuildPixel();
-	WarnIfRefused(perspective, "perspective");
-	WarnIfRefused(orthographic, "orthographic");
-	WarnIfRefused(pixel, "pixel");
-	return perspective && orthographic && pixel;
+	// A camera is made for one kind of projection: a screen-space camera has no field of
+	// view, and that is no fault. Only the kind it draws with is worth a warning.
+	switch (m_uProjectionType)
+	{
+	case PROJECTION_PERSPECTIVE:
+		WarnIfRefused(perspective, "perspective");
+		return perspective;
+	case PROJECTION_ORTHOGRAPHIC:
+		WarnIfRefused(orthographic, "orthographic");
+		return orthographic;
+	default:
+		WarnIfRefused(pixel, "pixel");
+		return pixel;
+	}
 }
 
 void mxCCamera::SetFov(float degrees)
