@@ -13,6 +13,8 @@
 #include "engine/mxCModelManager.h"
 #include "engine/mxCShader.h"
 #include "engine/mxCShaderManager.h"
+#include "engine/mxCTexture.h"
+#include "engine/mxCTextureManager.h"
 #include "engine/mxCWorld.h"
 #include "engine/mxCWorldManager.h"
 #include "engine/mxLog.h"
@@ -309,6 +311,16 @@ namespace
 		return core ? core->GetShaderManager() : nullptr;
 	}
 
+	mxCTextureManager* Textures()
+	{
+		mxCCore* core = mxCCore::GetInstance();
+		return core ? core->GetTextureManager() : nullptr;
+	}
+
+	// The reflection map is sampled as a cube: without a name of its own it gets the black
+	// cube, not the flat black texture an empty name gives.
+	constexpr uint32_t kReflectionSlot = 7;
+
 	void SetColor(mxCVector4& v, uint32_t argb)
 	{
 		v.Set(float((argb >> 16) & 0xFF) * 0.003921569f, float((argb >> 8) & 0xFF) * 0.003921569f,
@@ -345,8 +357,30 @@ bool mxCMesh::CreateDeviceObjects()
 			ok = ok && m_pIndexBuffer;
 		}
 	}
-	// Textures come from the texture manager once it exists; until then the colour map's
-	// alpha cannot add to the transparency found at load.
+	// Textures are found now, with the texture paths in force while the mesh is loaded (a
+	// character's own folder, for one). Without a device there is nothing to make them on.
+	mxCTextureManager* textures = Textures();
+	if (textures && Device())
+		for (uint32_t k = 0; k < m_uMaterialCount; ++k)
+		{
+			mxSMaterial& m = m_pMaterials[k];
+			for (uint32_t t = 0; t < 8; ++t)
+			{
+				if (m.apTextures[t])
+					continue;
+				const char* name = m.aszNames[mxMAT_COLORMAP + t];
+				if (t == kReflectionSlot)
+					m.apTextures[t] = textures->Create(*name ? name : "mx_embedded_cubeblack", mxCTextureManager::TYPE_CUBE);
+				else
+					m.apTextures[t] = textures->Create(name, mxCTextureManager::TYPE_2D);
+			}
+			// A colour map with alpha makes the material (and its mesh) transparent.
+			if (m.apTextures[0] && m.apTextures[0]->HasAlpha())
+			{
+				m.bTransparent = true;
+				m_bTransparent = true;
+			}
+		}
 	if (mxCShaderManager* shaders = Shaders())
 		for (uint32_t k = 0; k < m_uMaterialCount; ++k)
 			if (!m_pMaterials[k].pEffect)
@@ -362,11 +396,18 @@ bool mxCMesh::CreateDeviceObjects()
 void mxCMesh::ReleaseDeviceObjects()
 {
 	mxCShaderManager* shaders = Shaders();
+	mxCTextureManager* textures = Textures();
 	for (uint32_t k = 0; k < m_uMaterialCount; ++k)
 	{
 		if (shaders)
 			shaders->Destroy(m_pMaterials[k].pEffect);
 		m_pMaterials[k].pEffect = nullptr;
+		for (mxCTexture*& texture : m_pMaterials[k].apTextures)
+		{
+			if (texture && textures)
+				textures->Destroy(texture);
+			texture = nullptr;
+		}
 	}
 	// Without a device the buffers went with it.
 	if (gfx::Device* device = Device())
@@ -459,7 +500,10 @@ void DefaultRenderCallback(mxCMesh* mesh)
 		{
 			if (model)
 				device->SetTransform(gfx::ETransform::World, world.Data());
+			if (material.apTextures[0])
+				device->SetTexture(0, material.apTextures[0]->GetTexture());
 			draw();
+			device->SetTexture(0, nullptr);
 			if (model)
 				device->SetTransform(gfx::ETransform::World, mxCMatrix::Identity().Data());
 			continue;
@@ -475,11 +519,11 @@ void DefaultRenderCallback(mxCMesh* mesh)
 		effect->SetVector("g_LightColor", &lightColor.x);
 		effect->SetVector("g_LightColorCombined", &combined.x);
 		for (int s = 0; s < 8; ++s)
-			effect->SetTexture(kTextureParameters[s], nullptr);
+			effect->SetTexture(kTextureParameters[s], material.apTextures[s] ? material.apTextures[s]->GetTexture() : nullptr);
 		for (uint32_t s = 0; s < 8; ++s)
 		{
-			// Texture records carry their filter once the texture manager exists; linear until then.
-			const uint32_t filter = gfx::FilterLinear;
+			// A stage without a texture record samples nothing; linear is as good as any.
+			const uint32_t filter = material.apTextures[s] ? material.apTextures[s]->GetFilter() : gfx::FilterLinear;
 			device->SetSamplerState(s, ESamplerState::MinFilter, filter);
 			device->SetSamplerState(s, ESamplerState::MagFilter,
 			                        filter == gfx::FilterAnisotropic ? gfx::FilterLinear : filter);

@@ -155,12 +155,13 @@ void mxCMeshWriter::BuildCollision(std::vector<Triangle>& triangles, std::vector
 	references.clear();
 	if (!(m_uFlags & mxCMesh::kFlagCollision))
 		return;
-	// The engine's triangle normal, (p1 − p2) × (p0 − p1), points away from the side a
-	// clockwise face is seen from; the corners go in the other way round, so the collision
-	// front is the drawn front.
+	// The corners keep the drawn order. The engine's triangle normal, (p1 − p2) × (p0 − p1),
+	// then points to the side the face is drawn from: the cameras' projections mirror x,
+	// so a face that runs clockwise on the screen runs counter-clockwise in the world as
+	// seen from there, and that is the side the normal points to.
 	for (const mxSFace& f : m_Faces)
-		triangles.push_back({m_Vertices[f.auIndex[0]].vPosition, m_Vertices[f.auIndex[2]].vPosition,
-		                     m_Vertices[f.auIndex[1]].vPosition});
+		triangles.push_back({m_Vertices[f.auIndex[0]].vPosition, m_Vertices[f.auIndex[1]].vPosition,
+		                     m_Vertices[f.auIndex[2]].vPosition});
 	if (triangles.empty() || m_uLeafSize == 0)
 		return;
 
