@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -158,4 +159,51 @@ TEST_F(ApplicationTest, BadCommandLinesAndScriptsStopBeforeAnythingStarts)
 	for (const char* option : {"--no-splash", "--seed", "--fixed-step", "--frames", "--screenshot", "--virtual-pads",
 	                           "--script", "--round", "--results"})
 		EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+// A whole automated round of the real game, played by a script on keyboard layout one:
+// player 1 walks to the first egg of an elimination round, picks it up, carries it home and
+// deposits it; player 2 stands still. The round runs to its time limit and its result
+// line names player 1 as the only winner. The same run's picture shows the floe drawn by
+// the scene pass.
+TEST_F(ApplicationTest, ScriptedEliminationRoundIsWonByTheOnlyDepositAndDrawsTheFloe)
+{
+	LinkContent();
+	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
+	                                "<controlmethod><player1 value=\"4\" /><player2 value=\"5\" /></controlmethod>\n"
+	                                "<graphics><width value=\"320\" /><height value=\"240\" /></graphics>\n");
+	// Frames of 0.2 s: the countdown ends in frame 23, when the egg drops at the centre.
+	// Player 1 starts 7.5 out on +x facing the centre; D walks towards it, A back home.
+	test::WriteText("script.txt", "20 key D down\n30 key D up\n"
+	                              "# the egg has landed beside the player: pick it up\n"
+	                              "33 key N down\n34 key N up\n35 key N down\n36 key N up\n"
+	                              "40 key A down\n48 key A up\n"
+	                              "# slowed down at the nest, facing it: deposit\n"
+	                              "49 key N down\n50 key N up\n51 key N down\n52 key N up\n53 key N down\n54 key N up\n");
+	// 23 frames of countdown and 600 of play: the line is written in frame 623.
+	ASSERT_EQ(RunGame("--no-splash --round 2:elimination:0,1 --seed 7 --fixed-step 0.2 --script script.txt "
+	                  "--frames 630 --results results.jsonl --screenshot 40:floe.png"),
+	          0)
+	    << test::ReadText("out.txt");
+	EXPECT_EQ(test::ReadText("results.jsonl"),
+	          "{\"mode\": \"elimination\", \"players\": [{\"number\": 1, \"character\": \"Pip\", \"score\": 1, \"wins\": 1}, "
+	          "{\"number\": 2, \"character\": \"Waddles\", \"score\": 0, \"wins\": 0}]}\n");
+	EXPECT_FALSE(test::Exists("mxError.txt")) << test::ReadText("mxError.txt");
+
+	// The middle of the picture is the floe's ice (blue-grey under the ambient light), the
+	// corners beyond it the cleared background.
+	int w = 0, h = 0, n = 0;
+	unsigned char* pixels = stbi_load("floe.png", &w, &h, &n, 3);
+	ASSERT_NE(pixels, nullptr);
+	ASSERT_EQ(w, 320);
+	ASSERT_EQ(h, 240);
+	auto at = [&](int x, int y) { return pixels + (y * w + x) * 3; };
+	for (const auto& [x, y] : {std::pair{160, 120}, std::pair{130, 100}, std::pair{190, 140}})
+	{
+		const unsigned char* p = at(x, y);
+		EXPECT_GT(p[0] + p[1] + p[2], 60) << x << "," << y << " is lit";
+		EXPECT_GT(p[2], p[0]) << x << "," << y << " is ice blue";
+	}
+	EXPECT_EQ(at(2, 2)[0] + at(2, 2)[1] + at(2, 2)[2], 0);
+	stbi_image_free(pixels);
 }
