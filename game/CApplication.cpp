@@ -317,7 +317,8 @@ bool CApplication::InitGame()
 	for (uint32_t i = 0; i < 8; ++i)
 		m_pInput->GetJoystick(i).SetDeadZone(0.3f);
 
-	// B.31: the scene camera is the current one between frames.
+	// B.31 (the loading screen goes; it does not exist yet). The follow camera's own
+	// camera was made current last: the scene camera is the current one between frames.
 	if (cameras)
 		cameras->SetCurrentCamera(m_p3DCamera->GetCamera());
 
