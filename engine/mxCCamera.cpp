@@ -1,7 +1,12 @@
 // mxCCamera.cpp -- camera projections, frustum planes, projection to pixels and binding on the device.
 #include "engine/mxCCamera.h"
 
+#include "engine/mxCCore.h"
+#include "engine/mxCD3D.h"
 #include "engine/mxLog.h"
+#include "platform/GraphicsDevice.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstring>
@@ -112,10 +117,20 @@ bool mxCCamera::RebuildProjections()
 	const bool perspective = BuildPerspective();
 	const bool orthographic = BuildOrthographic();
 	const bool pixel = BuildPixel();
-	WarnIfRefused(perspective, "perspective");
-	WarnIfRefused(orthographic, "orthographic");
-	WarnIfRefused(pixel, "pixel");
-	return perspective && orthographic && pixel;
+	// A camera is made for one kind of projection: a screen-space camera has no field of
+	// view, and that is no fault. Only the kind it draws with is worth a warning.
+	switch (m_uProjectionType)
+	{
+	case PROJECTION_PERSPECTIVE:
+		WarnIfRefused(perspective, "perspective");
+		return perspective;
+	case PROJECTION_ORTHOGRAPHIC:
+		WarnIfRefused(orthographic, "orthographic");
+		return orthographic;
+	default:
+		WarnIfRefused(pixel, "pixel");
+		return pixel;
+	}
 }
 
 void mxCCamera::SetFov(float degrees)
@@ -229,34 +244,59 @@ void mxCCamera::SetScissor(const mxSRect& rect)
 }
 
 // ---- on the device -----------------------------------------------------------------------
-// FIXME: the device wrapper (mxCD3D) does not exist yet, so these run the no-device path:
-// no surfaces to attach, nothing to bind, clear or begin. Once it does, BeginRender binds
-// slots 0…(simultaneous targets − 1), the depth surface, scissor and viewport, clears when
-// the flags are not 0, sets the projection/view/world transforms and begins the scene;
-// EndRender ends it; Clear clears the bound targets; AttachToBackBuffer takes the wrapper's
-// back-buffer and depth-stencil surfaces. Each must return quietly for a null device.
+namespace
+{
+	// The device of the engine, or null while none exists (tools and tests without one).
+	gfx::Device* Device()
+	{
+		mxCCore* core = mxCCore::GetInstance();
+		mxCD3D* d3d = core ? core->GetD3D() : nullptr;
+		return d3d ? d3d->GetDevice() : nullptr;
+	}
+}
 
 void mxCCamera::AttachToBackBuffer()
 {
-	m_apRenderTargets[0] = nullptr;
-	m_pDepthSurface = nullptr;
+	mxCCore* core = mxCCore::GetInstance();
+	mxCD3D* d3d = core ? core->GetD3D() : nullptr;
+	m_apRenderTargets[0] = d3d ? d3d->GetBackBuffer() : nullptr;
+	m_pDepthSurface = d3d ? d3d->GetDepthBuffer() : nullptr;
 }
 
 bool mxCCamera::BeginRender(uint32_t clearFlags)
 {
-	(void)clearFlags;
-	// The matrices are refreshed as on a device, so a caller that draws nothing still sees
-	// the view of this frame.
+	gfx::Device* device = Device();
+	if (device)
+	{
+		const uint32_t targets = std::min<uint32_t>(device->GetCaps().simultaneousRenderTargets, kRenderTargets);
+		for (uint32_t i = 0; i < targets; ++i)
+			device->SetRenderTarget(i, m_apRenderTargets[i]);
+		device->SetDepthStencil(m_pDepthSurface);
+		device->SetScissorRect({m_Scissor.left, m_Scissor.top, m_Scissor.right, m_Scissor.bottom});
+		device->SetViewport({m_Viewport.x, m_Viewport.y, m_Viewport.width, m_Viewport.height, m_Viewport.minZ, m_Viewport.maxZ});
+		if (clearFlags)
+			device->Clear(clearFlags, m_uClearColor, 1.0f, 0);
+	}
+	// The matrices are refreshed with or without a device, so a caller that draws nothing
+	// still sees the view of this frame.
 	m_View.Invert(m_Transform.m_World);
 	m_ViewProjection.Multiply(m_View, GetProjection());
-	return false;
+	if (!device)
+		return false;
+	device->SetTransform(gfx::ETransform::Projection, GetProjection().Data());
+	device->SetTransform(gfx::ETransform::View, m_View.Data());
+	device->SetTransform(gfx::ETransform::World, mxCMatrix::Identity().Data());
+	return device->BeginScene();
 }
 
 void mxCCamera::EndRender()
 {
+	if (gfx::Device* device = Device())
+		device->EndScene();
 }
 
 void mxCCamera::Clear(uint32_t clearFlags)
 {
-	(void)clearFlags;
+	if (gfx::Device* device = Device(); device && clearFlags)
+		device->Clear(clearFlags, m_uClearColor, 1.0f, 0);
 }

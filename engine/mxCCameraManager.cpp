@@ -58,8 +58,8 @@ mxCCamera* mxCCameraManager::Create(const char* name, uint32_t x, uint32_t y, ui
 		camera.m_fFov = fov;
 		// Setting size, aspect, near, far and field of view one by one ends in exactly these
 		// three matrices; building them once warns only about the final values.
-		camera.RebuildProjections();
 		camera.m_uProjectionType = projectionType;
+		camera.RebuildProjections();
 		return true;
 	};
 	return m_Registry.Create(name, ERegistryRepeat::ReturnLoaded, build);

@@ -7,6 +7,7 @@
 #include "engine/mxCFileSystem.h"
 #include "engine/mxCLightManager.h"
 #include "engine/mxCShaderManager.h"
+#include "engine/mxCTextureManager.h"
 #include "engine/mxLog.h"
 #include "engine/mxSplash.h"
 #include "engine/mxStrCopy.h"
@@ -49,9 +50,9 @@ bool mxCCore::Init(uint32_t cameraSlots, uint32_t shaderSlots, uint32_t textureS
 	m_pFileSystem = new mxCFileSystem();
 	m_pCameraManager = new mxCCameraManager();
 	m_pShaderManager = new mxCShaderManager();
+	m_pTextureManager = new mxCTextureManager();
 	m_pLightManager = new mxCLightManager();
 
-	(void)textureSlots;
 	(void)worldSlots;
 	(void)modelSlots;
 	(void)animationSlots;
@@ -69,6 +70,7 @@ bool mxCCore::Init(uint32_t cameraSlots, uint32_t shaderSlots, uint32_t textureS
 		{[](mxCCore& c, uint32_t) { return c.m_pFileSystem->Init(); }, 0, "Failed to init mxCFileSystem"},
 		{[](mxCCore& c, uint32_t n) { return c.m_pCameraManager->Init(n); }, cameraSlots, "Failed to init mxCCameraManager\n"},
 		{[](mxCCore& c, uint32_t n) { return c.m_pShaderManager->Init(n); }, shaderSlots, "Failed to init mxCShaderManager\n"},
+		{[](mxCCore& c, uint32_t n) { return c.m_pTextureManager->Init(n); }, textureSlots, "Failed to init mxCTextureManager\n"},
 		{[](mxCCore& c, uint32_t n) { return c.m_pLightManager->Init(n); }, lightSlots, "Failed to init mxCLightManager\n"},
 	};
 	for (const auto& step : steps)
@@ -96,6 +98,7 @@ bool mxCCore::Init(uint32_t cameraSlots, uint32_t shaderSlots, uint32_t textureS
 void mxCCore::Shutdown()
 {
 	ShutdownAndDelete(m_pLightManager);
+	ShutdownAndDelete(m_pTextureManager);
 	ShutdownAndDelete(m_pShaderManager);
 	ShutdownAndDelete(m_pCameraManager);
 	ShutdownAndDelete(m_pFileSystem);

@@ -11,10 +11,14 @@
 #include "engine/mxCCore.h"
 #include "engine/mxCD3D.h"
 #include "engine/mxCShaderManager.h"
+#include "engine/mxCTextureManager.h"
 #include "engine/mxLog.h"
 #include "engine/plugins/mxCPluginConsole.h"
+#include "engine/plugins/mxCPluginFontManager.h"
 #include "engine/plugins/mxCPluginInput.h"
 #include "engine/plugins/mxCPluginProfiler.h"
+#include "engine/plugins/mxCPluginQuadManager.h"
+#include "engine/plugins/mxCPluginSpriteManager.h"
 #include "engine/plugins/mxCPluginTimer.h"
 #include "engine/plugins/mxCPluginWindow.h"
 #include "game/CInputScript.h"
@@ -150,23 +154,32 @@ bool CApplication::Init()
 	// A.10 - A.12 device, anisotropy, texture paths.
 	m_pCore->GetD3D()->CreateDevice(uint32_t(settings.m_iMultisampleQuality), 0);
 	m_pCore->SetMaxAnisotropy(m_pCore->GetD3D()->GetMaxAnisotropy());
+	m_pCore->GetTextureManager()->SetPath("textures/;models/textures/;worlds/textures/");
 
 	// A.13 plugins, each initialised right after it is made.
 	m_pConsole = new mxCPluginConsole();
 	m_pConsole->Init(16, false);
 	CreateConsoleCommands(*m_pConsole);
+	m_pFonts = new mxCPluginFontManager();
+	m_pFonts->Init(4, 4);
 	if (m_Automation.uVirtualPads)
 		plat::AttachVirtualPads(m_Automation.uVirtualPads);
 	m_pInput = new mxCPluginInput();
 	m_pInput->Init();
 	m_pProfiler = new mxCPluginProfiler();
 	m_pProfiler->Init(true);
+	m_pQuads = new mxCPluginQuadManager();
+	m_pQuads->Init(16);
+	m_pSprites = new mxCPluginSpriteManager();
+	m_pSprites->Init(16);
 	m_pTimer = new mxCPluginTimer();
 	m_pTimer->SetFixedStep(m_Automation.fFixedStep);
 	m_pTimer->Init(true);
 
-	// A.14 - A.15 keyboard and mouse messages reach the input plugin; start unpressed.
-	m_pWindow->SetMessageHandler(m_pInput->GetMessageHook());
+	// A.14 - A.15 keyboard and mouse messages reach the input plugin, through the console
+	// (which takes the keys while its view is open); start with nothing pressed.
+	m_pConsole->SetNextWindowProc(m_pInput->GetMessageHook());
+	m_pWindow->SetMessageHandler(mxCPluginConsole::WindowProc);
 	m_pInput->Update();
 	m_pInput->Update();
 
@@ -272,9 +285,15 @@ void CApplication::HandleLostDevice()
 
 	// E.2 release what lives on the device, reset, rebuild in the reverse order.
 	m_pConsole->OnLostDevice();
+	m_pFonts->OnLostDevice();
+	m_pQuads->OnLostDevice();
+	m_pSprites->OnLostDevice();
 	d3d->OnLostDevice();
 	device->Reset(d3d->GetPresentParameters());
 	d3d->OnResetDevice();
+	m_pSprites->OnResetDevice();
+	m_pQuads->OnResetDevice();
+	m_pFonts->OnResetDevice();
 	m_pConsole->OnResetDevice();
 	m_bDeviceLost = false;
 }
@@ -297,8 +316,11 @@ bool CApplication::Shutdown()
 
 	// F.3 plugins.
 	ShutdownAndDelete(m_pTimer);
+	ShutdownAndDelete(m_pSprites);
+	ShutdownAndDelete(m_pQuads);
 	ShutdownAndDelete(m_pProfiler);
 	ShutdownAndDelete(m_pInput);
+	ShutdownAndDelete(m_pFonts);
 	ShutdownAndDelete(m_pConsole);
 	plat::DetachVirtualPads();
 

@@ -141,6 +141,9 @@ public:
 	int32_t                 GetHeight() const { return m_iHeight; }
 
 private:
+	// Tests set the members they need through this (tests/GameTestSupport.h); nothing else does.
+	friend struct CApplicationTestAccess;
+
 	void ResetMembers();
 	void WriteScreenshots();
 

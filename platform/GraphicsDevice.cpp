@@ -277,9 +277,10 @@ namespace gfx
 			}
 		}
 
-		// What D3D calls a clockwise triangle on screen GL also calls clockwise: the
-		// upper-left origin flips facing together with y (checked by the winding test).
-		constexpr GLenum kFrontFace = GL_CW;
+		// The vertex path negates y itself (see the origin at device creation), so GL sees the
+		// picture mirrored: what D3D calls clockwise on screen is counter-clockwise to GL
+		// (checked by the winding test).
+		constexpr GLenum kFrontFace = GL_CCW;
 
 		void ApplyRenderStates(Device::Impl& d)
 		{
@@ -687,7 +688,12 @@ namespace gfx
 			d->params.multisample = false;
 		d->params.multisampleQuality = std::min(d->params.multisampleQuality, c.maxMultisampleQuality);
 
-		glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+		// Row 0 of every target is the top row. The vertex path reaches that by negating y
+		// rather than by an upper-left clip origin: with that origin drivers (Mesa among them)
+		// also flip their tie rule, and a pixel centre on a horizontal edge then goes to the
+		// bottom edge instead of the top one. Unflipped, rendering into our framebuffer objects
+		// keeps the hardware's own rule, which is Direct3D's top-left rule.
+		glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
 		glGenVertexArrays(1, &d->uVao);
 		glBindVertexArray(d->uVao);
 		glGenBuffers(1, &d->uUpVbo);

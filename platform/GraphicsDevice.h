@@ -5,7 +5,8 @@
 //  - clip-space depth runs 0..1; the window, every render target and every texture have
 //    their origin at the top left, and the first row of pixel data is the top row;
 //  - pixel centres lie on integer coordinates: a 100 x 50 quad whose corners are at
-//    (349.5, 274.5)-(449.5, 324.5) covers exactly the pixels 350-449 x 275-324;
+//    (349.5, 274.5)-(449.5, 324.5) covers exactly the pixels 350-449 x 275-324; a pixel whose
+//    centre lies exactly on a top or left edge is drawn, on a bottom or right edge it is not;
 //  - front faces are clockwise; the default cull mode culls counter-clockwise triangles;
 //  - colours are 32-bit A8R8G8B8 values;
 //  - the numbers of the state enums below are Direct3D 9's, because content files store

@@ -24,7 +24,9 @@ namespace gfx
 	    "uniform vec4 mx_ClipPlane[6];\n"
 	    "out float gl_ClipDistance[6];\n"
 	    "#define main mx_UserMain\n";
-	// Clip planes are in clip space while an effect draws, as Direct3D has them.
+	// Clip planes are in clip space while an effect draws, as Direct3D has them. The half-pixel
+	// shift and the y flip to top-down rows come last, after every Direct3D-space value (the
+	// device keeps GL's lower-left origin for its tie rule).
 	const char* const kVertexEpilogue =
 	    "\n#undef main\n"
 	    "void main()\n"
@@ -33,6 +35,7 @@ namespace gfx
 	    "    for (int i = 0; i < 6; ++i)\n"
 	    "        gl_ClipDistance[i] = dot(gl_Position, mx_ClipPlane[i]);\n"
 	    "    gl_Position.xy += mx_HalfPixel * gl_Position.w;\n"
+	    "    gl_Position.y = -gl_Position.y;\n"
 	    "}\n";
 	const char* const kFragmentPrelude =
 	    "#version 330 core\n"
@@ -80,6 +83,7 @@ namespace gfx
 		    "        gl_ClipDistance[i] = dot(world, mx_ClipPlane[i]);\n"
 		    "    gl_Position = world * mx_ViewProj;\n"
 		    "    gl_Position.xy += mx_HalfPixel * gl_Position.w;\n"
+		    "    gl_Position.y = -gl_Position.y;\n"
 		    "    v_Color = mx_Color;\n"
 		    "    v_Tex0 = mx_TexCoord0;\n"
 		    "    v_Tex1 = mx_TexCoord1;\n"
@@ -141,6 +145,7 @@ namespace gfx
 		    "    mx_FragColor = c;\n"
 		    "}\n";
 
+		// One triangle over the whole target; source row 0 lands on row 0, y negated as everywhere.
 		const char kCopyVertex[] =
 		    "#version 330 core\n"
 		    "out vec2 v_Uv;\n"
@@ -148,7 +153,7 @@ namespace gfx
 		    "{\n"
 		    "    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? -3.0 : 1.0);\n"
 		    "    v_Uv = vec2((p.x + 1.0) * 0.5, (1.0 - p.y) * 0.5);\n"
-		    "    gl_Position = vec4(p, 0.0, 1.0);\n"
+		    "    gl_Position = vec4(p.x, -p.y, 0.0, 1.0);\n"
 		    "}\n";
 		const char kCopyFragment[] =
 		    "#version 330 core\n"

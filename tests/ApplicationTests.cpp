@@ -10,9 +10,12 @@
 namespace
 {
 	// Runs floebrawl in the current directory; returns its exit status, output in out.txt.
+	// Under the sanitizers the game's exit-time leak report is off: the GL driver it
+	// unloads at exit leaves its own blocks nameless (the suite checks the pieces' leaks).
 	int RunGame(const std::string& arguments)
 	{
-		const std::string command = std::string("'") + FLOEBRAWL_GAME_DIR + "/floebrawl' " + arguments + " > out.txt 2>&1";
+		const std::string command = std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" '") + FLOEBRAWL_GAME_DIR +
+		                            "/floebrawl' " + arguments + " > out.txt 2>&1";
 		const int status = std::system(command.c_str());
 		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 	}
@@ -61,9 +64,11 @@ TEST_F(ApplicationTest, EmptyDirectoryRunLogsStartAndStopInOrderAndWritesDefault
 	// Every subsystem starts, and stops in the reverse order.
 	const std::string log = test::ReadText("mxLog.txt");
 	EXPECT_EQ(log.rfind("Initializing mxCCPUInfo\n", 0), 0u);
-	const char* const started[] = {"mxCCPUInfo", "mxCD3D", "mxCFileSystem", "mxCCameraManager", "mxCShaderManager",
-	                               "mxCLightManager", "mxCPluginWindow", "mxCPluginConsole", "mxCPluginInput",
-	                               "mxCPluginProfiler", "mxCPluginTimer"};
+	const char* const started[] = {"mxCCPUInfo",           "mxCD3D",           "mxCFileSystem",
+	                               "mxCCameraManager",     "mxCShaderManager", "mxCTextureManager",
+	                               "mxCLightManager",      "mxCPluginWindow",  "mxCPluginConsole",
+	                               "mxCPluginFontManager", "mxCPluginInput",   "mxCPluginProfiler",
+	                               "mxCPluginQuadManager", "mxCPluginSpriteManager", "mxCPluginTimer"};
 	size_t at = 0;
 	for (const char* name : started)
 	{

@@ -284,3 +284,55 @@ TEST_F(CameraTest, WithoutADeviceBeginRenderDrawsNothingButRefreshesTheView)
 	EXPECT_NEAR(s.x, 320.0f, 1e-3f);
 	EXPECT_NEAR(s.y, 240.0f, 1e-3f);
 }
+
+// ---- On a device ---------------------------------------------------------------------
+
+#include "engine/mxCD3D.h"
+#include "platform/GraphicsDevice.h"
+#include "tests/EngineGraphicsTestSupport.h"
+
+class CameraDeviceTest : public gfxtest::EngineGraphicsTest
+{
+protected:
+	uint32_t PixelAt(uint32_t x, uint32_t y)
+	{
+		gfx::Device* device = m_Core.GetD3D()->GetDevice();
+		std::vector<uint8_t> rgba;
+		uint32_t w = 0, h = 0;
+		EXPECT_TRUE(device->ReadPixels(device->GetBackBuffer(), rgba, w, h));
+		const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+		return 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+	}
+};
+
+TEST_F(CameraDeviceTest, BeginRenderBindsClearsWithinTheScissorAndBeginsTheScene)
+{
+	MakeWindow(320, 240);
+	ASSERT_TRUE(m_Core.GetD3D()->CreateDevice(0, 0));
+	mxCCamera* camera = m_Core.GetCameraManager()->Create("2D Camera", 0, 0, 320, 240, 0, 0, -1, 1, 2);
+	ASSERT_NE(camera, nullptr);
+	camera->Update();
+
+	// A green frame, then a red one cleared only inside a scissor rectangle.
+	camera->m_uClearColor = 0xFF00FF00;
+	ASSERT_TRUE(camera->BeginRender(3));
+	camera->EndRender();
+	EXPECT_EQ(PixelAt(10, 10), 0xFF00FF00u);
+
+	camera->SetScissor({100, 50, 200, 150});
+	camera->m_uClearColor = 0xFFFF0000;
+	gfx::Device* device = m_Core.GetD3D()->GetDevice();
+	device->SetRenderState(gfx::ERenderState::ScissorTestEnable, 1);
+	ASSERT_TRUE(camera->BeginRender(1));
+	camera->EndRender();
+	EXPECT_EQ(PixelAt(150, 100), 0xFFFF0000u);
+	EXPECT_EQ(PixelAt(10, 10), 0xFF00FF00u);
+
+	// No flags: nothing is cleared, but the scene still begins.
+	camera->m_uClearColor = 0xFF0000FF;
+	ASSERT_TRUE(camera->BeginRender(0));
+	camera->EndRender();
+	EXPECT_EQ(PixelAt(150, 100), 0xFFFF0000u);
+
+	m_Core.GetCameraManager()->Destroy(camera);
+}

@@ -12,6 +12,10 @@ namespace gfxtest
 	void EngineGraphicsTest::SetUp()
 	{
 		mxSetSplashEnabled(false);
+		// One extra reference keeps video (and the GL driver) loaded to the end of the process,
+		// so that the leak checker can attribute the driver's own leaks (see GraphicsTestSupport).
+		SDL_InitSubSystem(SDL_INIT_VIDEO);
+		SDL_GL_LoadLibrary(nullptr);
 		m_bCoreUp = m_Core.Init(4, 8, 16, 4, 4, 16, 4);
 		ASSERT_TRUE(m_bCoreUp);
 	}

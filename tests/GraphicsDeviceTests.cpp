@@ -78,6 +78,117 @@ TEST_F(GraphicsDeviceTest, QuadCoversExactlyTheDirect3DPixels)
 	EXPECT_TRUE(Matches(ReadBack(), expected, 0, 0, "half_pixel"));
 }
 
+// Edges that run exactly through pixel centres: Direct3D draws a centre that lies on a top or
+// left edge and leaves one on a bottom or right edge, on the back buffer and on a render target
+// alike, so that neighbouring shapes share such pixels without gaps or overlaps.
+TEST_F(GraphicsDeviceTest, EdgesThroughPixelCentresFollowTheTopLeftRule)
+{
+	constexpr uint32_t kSize = 32;
+	ASSERT_TRUE(OpenDevice(kSize, kSize)) << LastError();
+	const uint32_t kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
+	using Covered = bool (*)(int x, int y);
+	const struct
+	{
+		const char* name;
+		// Screen positions as the device receives them (pixel centres on whole numbers), three
+		// per triangle, two triangles.
+		float   xy[6][2];
+		Covered covered;
+	} cases[] = {
+		// Quads whose four edges lie on centres: the top row and left column are drawn, the
+		// bottom row and right column are not.
+		{"square_3x3",
+		 {{8, 8}, {11, 8}, {8, 11}, {8, 11}, {11, 8}, {11, 11}},
+		 [](int x, int y) { return x >= 8 && x <= 10 && y >= 8 && y <= 10; }},
+		{"one_pixel",
+		 {{4, 4}, {5, 4}, {4, 5}, {4, 5}, {5, 4}, {5, 5}},
+		 [](int x, int y) { return x == 4 && y == 4; }},
+		{"wide_flat",
+		 {{2, 20}, {30, 20}, {2, 21}, {2, 21}, {30, 20}, {30, 21}},
+		 [](int x, int y) { return x >= 2 && x <= 29 && y == 20; }},
+		{"tall_thin",
+		 {{20, 2}, {21, 2}, {20, 30}, {20, 30}, {21, 2}, {21, 30}},
+		 [](int x, int y) { return x == 20 && y >= 2 && y <= 29; }},
+		// Edges between centres: no tie, every centre inside is drawn.
+		{"square_between_centres",
+		 {{7.5f, 7.5f}, {10.5f, 7.5f}, {7.5f, 10.5f}, {7.5f, 10.5f}, {10.5f, 7.5f}, {10.5f, 10.5f}},
+		 [](int x, int y) { return x >= 8 && x <= 10 && y >= 8 && y <= 10; }},
+		// Sloped edges through centres. Rising diagonal: the lower-right triangle's edge is a left
+		// edge (drawn), the upper-left triangle's a right edge (not drawn).
+		{"rising_left_edge",
+		 {{16, 8}, {16, 16}, {8, 16}, {0, 0}, {0, 0}, {0, 0}},
+		 [](int x, int y) { return x < 16 && y < 16 && x + y >= 24; }},
+		{"rising_right_edge",
+		 {{8, 8}, {16, 8}, {8, 16}, {0, 0}, {0, 0}, {0, 0}},
+		 [](int x, int y) { return x >= 8 && y >= 8 && x + y < 24; }},
+		// Falling diagonal: the upper-right triangle's edge is a left edge, the lower-left one's a
+		// right edge.
+		{"falling_left_edge",
+		 {{8, 8}, {16, 8}, {16, 16}, {0, 0}, {0, 0}, {0, 0}},
+		 [](int x, int y) { return x < 16 && y >= 8 && x >= y; }},
+		{"falling_right_edge",
+		 {{8, 8}, {16, 16}, {8, 16}, {0, 0}, {0, 0}, {0, 0}},
+		 [](int x, int y) { return x >= 8 && y < 16 && x < y; }},
+	};
+
+	// Effect programs place vertices through the same path as the fixed-function emulation.
+	const char kPixelFx[] = R"(shared { uniform mat4 g_Proj; }
+vertex VS { void main() { gl_Position = vec4(mx_Position.xyz, 1.0) * g_Proj; } }
+fragment PS { void main() { mx_FragColor = vec4(1.0); } }
+technique T { pass P0 { vertex = VS; fragment = PS; } }
+)";
+	std::string messages;
+	Effect* fx = m_pDevice->CreateEffect("pixel", kPixelFx, sizeof(kPixelFx) - 1, messages);
+	ASSERT_NE(fx, nullptr) << messages;
+	Texture* rt = m_pDevice->CreateRenderTarget(kSize, kSize, EFormat::X8R8G8B8);
+	ASSERT_NE(rt, nullptr) << LastError();
+	Surface* const targets[2] = {m_pDevice->GetBackBuffer(), m_pDevice->GetTextureSurface(rt, 0)};
+	const char* const targetNames[2] = {"back", "rtt"};
+	float proj[16], id[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+	gfxtest::PixelProjection(proj, kSize, kSize);
+	fx->SetMatrix("g_Proj", proj);
+	m_pDevice->SetRenderState(ERenderState::ZEnable, 0);
+	m_pDevice->SetRenderState(ERenderState::CullMode, CullNone);
+	for (int t = 0; t < 2; ++t)
+		for (bool effect : {false, true})
+		{
+			ASSERT_TRUE(m_pDevice->SetRenderTarget(0, targets[t]));
+			m_pDevice->SetTransform(ETransform::Projection, proj);
+			m_pDevice->SetTransform(ETransform::View, id);
+			m_pDevice->SetTransform(ETransform::World, id);
+			m_pDevice->SetVertexDecl(m_pScreenDecl);
+			for (const auto& c : cases)
+			{
+				gfxtest::SScreenVertex v[6];
+				for (int i = 0; i < 6; ++i)
+					v[i] = {c.xy[i][0], c.xy[i][1], 0, kWhite, 0, 0};
+				m_pDevice->Clear(ClearTarget, kBlack, 1.0f, 0);
+				uint32_t passes = 0;
+				if (effect)
+				{
+					ASSERT_TRUE(fx->Begin(passes));
+					ASSERT_TRUE(fx->BeginPass(0));
+				}
+				EXPECT_TRUE(m_pDevice->DrawPrimitiveUP(EPrimitive::TriangleList, 2, v, sizeof(v[0])));
+				if (effect)
+				{
+					fx->EndPass();
+					fx->End();
+				}
+				Image expected = Filled(kSize, kSize, kBlack);
+				for (int y = 0; y < int(kSize); ++y)
+					for (int x = 0; x < int(kSize); ++x)
+						if (c.covered(x, y))
+							FillRect(expected, x, y, x, y, kWhite);
+				std::string name = std::string("tie_") + targetNames[t] + (effect ? "_fx_" : "_") + c.name;
+				EXPECT_TRUE(Matches(ReadBack(targets[t]), expected, 0, 0, name));
+			}
+		}
+	m_pDevice->SetRenderTarget(0, targets[0]);
+	m_pDevice->ReleaseTexture(rt);
+	m_pDevice->ReleaseEffect(fx);
+}
+
 TEST_F(GraphicsDeviceTest, FrontFacesAreClockwiseOnScreen)
 {
 	ASSERT_TRUE(OpenDevice(64, 64)) << LastError();
@@ -300,6 +411,19 @@ TEST_F(GraphicsDeviceTest, TextureCreationChecksItsDataAndScalesToTheTargetSize)
 	EXPECT_EQ(ReadBack().At(16, 16), 0xFF00FF00u);
 	m_pDevice->ReleaseTexture(full);
 	m_pDevice->ReleaseTexture(scaled);
+
+	// Scaling keeps the top row on top: red upper half, blue lower half.
+	for (size_t i = 0; i < px.size(); ++i)
+		px[i] = i < px.size() / 2 ? 0xFFFF0000 : 0xFF0000FF;
+	Texture* halves = m_pDevice->CreateTexture(ETextureType::Texture2D, img, 4, 4, 1);
+	ASSERT_NE(halves, nullptr) << LastError();
+	m_pDevice->SetTexture(0, halves);
+	DrawQuad(16, 16, 32, 32, 0xFFFFFFFF);
+	Image out = ReadBack();
+	EXPECT_TRUE(Near(out.At(16, 2), 0xFFFF0000)) << std::hex << out.At(16, 2);
+	EXPECT_TRUE(Near(out.At(16, 29), 0xFF0000FF)) << std::hex << out.At(16, 29);
+	m_pDevice->SetTexture(0, nullptr);
+	m_pDevice->ReleaseTexture(halves);
 }
 
 TEST_F(GraphicsDeviceTest, IndexedDrawsFromLockedBuffersUse32BitIndices)

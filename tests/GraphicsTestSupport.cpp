@@ -42,12 +42,15 @@ namespace gfxtest
 	void GraphicsTest::SetUp()
 	{
 		ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+		// A reference of our own keeps the GL library loaded when the window goes (see TearDown).
+		SDL_GL_LoadLibrary(nullptr);
 	}
 
 	void GraphicsTest::TearDown()
 	{
+		// Video stays up until the process ends: quitting it unloads the GL driver, and the
+		// leak checker could then no longer tell the driver's own small leaks from ours.
 		CloseDevice();
-		SDL_QuitSubSystem(SDL_INIT_VIDEO);
 	}
 
 	bool GraphicsTest::OpenDevice(uint32_t width, uint32_t height, bool multisample)

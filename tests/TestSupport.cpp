@@ -16,9 +16,19 @@ namespace
 	// the drivers in memory keeps their names in the report (see tests/lsan.supp).
 	[[maybe_unused]] const bool g_DriversPinned = [] {
 		for (const char* lib : {"libEGL.so.1", "libEGL_mesa.so.0", "libGLX_mesa.so.0", "libGL.so.1", "libGLdispatch.so.0",
-		                        "libglapi.so.0", "swrast_dri.so", "libopenal.so.1", "libdbus-1.so.3",
-		                        "libudev.so.1"})
+		                        "libglapi.so.0", "libopenal.so.1", "libdbus-1.so.3", "libudev.so.1"})
 			dlopen(lib, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
+		// Mesa's drivers sit in dri/ beside its EGL library, wherever the system keeps it.
+		if (void* egl = dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_NOLOAD))
+		{
+			Dl_info info{};
+			if (void* symbol = dlsym(egl, "__egl_Main"); symbol && dladdr(symbol, &info) && info.dli_fname)
+			{
+				const std::filesystem::path dri = std::filesystem::path(info.dli_fname).parent_path() / "dri";
+				for (const char* driver : {"swrast_dri.so", "kms_swrast_dri.so"})
+					dlopen((dri / driver).c_str(), RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
+			}
+		}
 		return true;
 	}();
 

@@ -1,8 +1,15 @@
-// mxCPluginConsole.cpp -- the console's command registry, line buffer, input line and history.
+// mxCPluginConsole.cpp -- the console's command registry, line buffer, input line, history, and the drop-down view with its key glue.
 #include "engine/plugins/mxCPluginConsole.h"
 
+#include "engine/mxCCamera.h"
+#include "engine/mxCCore.h"
+#include "engine/mxCD3D.h"
+#include "engine/mxCMatrix.h"
+#include "engine/mxCTextFont.h"
 #include "engine/mxLog.h"
 #include "engine/mxStrCopy.h"
+#include "engine/plugins/mxQuadDraw.h"
+#include "platform/GraphicsDevice.h"
 
 #include <cerrno>
 #include <chrono>
@@ -11,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 
 namespace
 {
@@ -33,6 +41,55 @@ namespace
 
 	// How fast the view slides, in screen heights per second.
 	constexpr float kSlideSpeed = 2.0f;
+
+	constexpr uint32_t kBandHeight = 2;    // pixels of the band along the view's lower edge
+	constexpr int32_t  kTextMargin = 4;    // pixels left of every line
+	constexpr uint32_t kLineColor = 0xFFFFFFFF;
+	constexpr uint32_t kInputColor = 0xFFFFFF60;
+
+	gfx::Device* CurrentDevice()
+	{
+		mxCCore* core = mxCCore::GetInstance();
+		return core && core->GetD3D() ? core->GetD3D()->GetDevice() : nullptr;
+	}
+
+	void SetCorners(mxSQuadVertex (&v)[4], float x0, float y0, float x1, float y1)
+	{
+		v[0].x = x0, v[0].y = y0;
+		v[1].x = x1, v[1].y = y0;
+		v[2].x = x0, v[2].y = y1;
+		v[3].x = x1, v[3].y = y1;
+		for (mxSQuadVertex& c : v)
+			c.z = 0.0f;
+	}
+
+	// What a key types on a US layout: unshifted and shifted; 0 for none.
+	char KeyCharacter(uint32_t key, bool shift)
+	{
+		if (key >= 'A' && key <= 'Z')
+			return shift ? char(key) : char(key - 'A' + 'a');
+		if (key >= '0' && key <= '9')
+			return shift ? ")!@#$%^&*("[key - '0'] : char(key);
+		if (key >= plat::VK_NUMPAD0 && key <= plat::VK_NUMPAD0 + 9)
+			return char('0' + (key - plat::VK_NUMPAD0));
+		struct SKey
+		{
+			uint32_t key;
+			char     plain, shifted;
+		};
+		static const SKey kKeys[] = {
+			{plat::VK_SPACE, ' ', ' '},     {plat::VK_OEM_1, ';', ':'},      {plat::VK_OEM_PLUS, '=', '+'},
+			{plat::VK_OEM_COMMA, ',', '<'}, {plat::VK_OEM_MINUS, '-', '_'},  {plat::VK_OEM_PERIOD, '.', '>'},
+			{plat::VK_OEM_2, '/', '?'},     {plat::VK_OEM_4, '[', '{'},      {plat::VK_OEM_5, '\\', '|'},
+			{plat::VK_OEM_6, ']', '}'},     {plat::VK_OEM_7, '\'', '"'},     {plat::VK_MULTIPLY, '*', '*'},
+			{plat::VK_ADD, '+', '+'},       {plat::VK_SUBTRACT, '-', '-'},   {plat::VK_DECIMAL, '.', '.'},
+			{plat::VK_DIVIDE, '/', '/'},
+		};
+		for (const SKey& k : kKeys)
+			if (k.key == key)
+				return shift ? k.shifted : k.plain;
+		return 0;
+	}
 
 	uint64_t ReadCounter(bool performanceCounter)
 	{
@@ -86,6 +143,27 @@ void mxCPluginConsole::Reset()
 	m_bPerformanceCounter = false;
 	m_fViewHeight = 0.0f;
 	m_bOpen = false;
+	m_pViewFont = nullptr;
+	m_pViewDecl = nullptr;
+	std::memset(m_aBackground, 0, sizeof(m_aBackground));
+	std::memset(m_aBand, 0, sizeof(m_aBand));
+	m_uBandColor = 0;
+	m_uToggleKey = 0;
+	m_bShift = false;
+}
+
+bool mxCPluginConsole::CreateViewFont()
+{
+	if (m_pViewFont)
+		return true;
+	auto* font = new mxCTextFont();
+	if (!font->Create("Fixedsys", 10, 400, false))
+	{
+		delete font;
+		return false;
+	}
+	m_pViewFont = font;
+	return true;
 }
 
 bool mxCPluginConsole::Init(uint32_t commandsPerBlock, bool usePerformanceCounter)
@@ -107,6 +185,26 @@ bool mxCPluginConsole::Init(uint32_t commandsPerBlock, bool usePerformanceCounte
 	m_dSecondsPerTick = usePerformanceCounter ? 1e-9 : 1e-3;
 	m_uStartCounter = ReadCounter(usePerformanceCounter);
 	m_uLastCounter = m_uStartCounter;
+
+	m_uBandColor = 0xFFFFFFFF;
+	m_uToggleKey = plat::VK_OEM_3;
+	mxQuadCorners::SetColor(m_aBackground, 0xFF000000);
+	mxQuadCorners::SetUV(m_aBackground, 0.0f, 1.0f, 0.0f, 1.0f);
+	mxQuadCorners::SetColor(m_aBand, m_uBandColor);
+	mxQuadCorners::SetUV(m_aBand, 0.0f, 1.0f, 0.0f, 1.0f);
+
+	// Without a device yet (tools, or a console made before the window) the font waits for
+	// the first OnResetDevice or Render that has one.
+	if (CurrentDevice())
+	{
+		if (!CreateViewFont())
+		{
+			mxLOGCONTEXT;
+			mxLogError("Failed to create console font\n");
+			return false;
+		}
+		OnResetDevice();
+	}
 	return true;
 }
 
@@ -125,6 +223,13 @@ void mxCPluginConsole::Shutdown()
 		}
 		m_Commands.ReleaseAll([](CCommand&) {});
 	}
+	OnLostDevice();
+	if (m_pViewFont)
+	{
+		m_pViewFont->Release();
+		delete m_pViewFont;
+	}
+	m_pViewFont = nullptr;
 	if (g_pConsole == this)
 		g_pConsole = nullptr;
 	Reset();
@@ -238,12 +343,27 @@ mxCPluginConsole::CCommand* mxCPluginConsole::GetCommand(const char* name)
 
 void mxCPluginConsole::OnLostDevice()
 {
-	// The view font is released here once the console draws.
+	if (m_pViewFont)
+		m_pViewFont->OnLostDevice();
+	if (gfx::Device* d = CurrentDevice())
+		d->ReleaseVertexDecl(m_pViewDecl);
+	m_pViewDecl = nullptr;
 }
 
 void mxCPluginConsole::OnResetDevice()
 {
-	// The view font is restored here once the console draws.
+	gfx::Device* d = CurrentDevice();
+	if (!d || !m_Commands.IsInitialized())
+		return;
+	if (!m_pViewFont && !CreateViewFont())
+	{
+		mxLOGCONTEXT;
+		mxLogError("Failed to create console font\n");
+		return;
+	}
+	m_pViewFont->OnResetDevice();
+	if (!m_pViewDecl)
+		m_pViewDecl = d->CreateVertexDecl(gfx::kScreenVertex, 3);
 }
 
 void mxCPluginConsole::Update()
@@ -266,8 +386,78 @@ void mxCPluginConsole::Render()
 {
 	if (m_fViewHeight <= 0.0f)
 		return;
-	// The open view (background quads, lines, input line) is drawn here once the console
-	// has its view font and quads.
+	gfx::Device* d = CurrentDevice();
+	if (!d)
+		return;
+	if (!m_pViewFont || !m_pViewDecl)
+	{
+		OnResetDevice();
+		if (!m_pViewFont || !m_pViewDecl)
+			return;
+	}
+	const gfx::Viewport vp = d->GetViewport();
+	const float width = float(vp.width);
+	const float bottom = m_fViewHeight * float(vp.height);
+	const mxCMatrix identity = mxCMatrix::Identity();
+
+	SetCorners(m_aBackground, 0.0f, 0.0f, width, bottom);
+	mxDrawQuad(m_aBackground, identity, nullptr, m_pViewDecl, true);
+
+	// The input line sits on the band; older lines stack upwards until the top edge.
+	const int32_t lineHeight = std::max(1, m_pViewFont->GetLineHeight());
+	const uint32_t format = mxCTextFont::kSingleLine | mxCTextFont::kExpandTabs;
+	int32_t y = int32_t(bottom) - int32_t(kBandHeight) - 1 - lineHeight;
+	char input[kTextSize + 4];
+	std::snprintf(input, sizeof(input), "> %s_", m_szInput);
+	mxSRect rect{kTextMargin, y, int32_t(width) - kTextMargin, y + lineHeight};
+	m_pViewFont->DrawText(input, -1, rect, format, kInputColor);
+	for (uint32_t i = m_uLineCount; i > 0 && y > -lineHeight; --i)
+	{
+		y -= lineHeight;
+		rect = {kTextMargin, y, int32_t(width) - kTextMargin, y + lineHeight};
+		m_pViewFont->DrawText(m_aszLines[i - 1], -1, rect, format, kLineColor);
+	}
+
+	const float bandTop = std::max(0.0f, bottom - float(kBandHeight));
+	SetCorners(m_aBand, 0.0f, bandTop, width, bottom);
+	mxDrawQuad(m_aBand, identity, nullptr, m_pViewDecl, true);
+}
+
+bool mxCPluginConsole::HandleKeyDown(uint32_t keyCode)
+{
+	if (InputKey(keyCode))
+		return true;
+	const char c = KeyCharacter(keyCode, m_bShift);
+	if (!c)
+		return false;
+	InputChar(c);
+	return true;
+}
+
+intptr_t mxCPluginConsole::WindowProc(plat::WindowHandle window, const plat::SMessage& message)
+{
+	mxCPluginConsole* console = g_pConsole;
+	if (console)
+	{
+		const bool down = message.m_eType == plat::MSG_KEYDOWN || message.m_eType == plat::MSG_SYSKEYDOWN;
+		const bool up = message.m_eType == plat::MSG_KEYUP || message.m_eType == plat::MSG_SYSKEYUP;
+		if ((down || up) && message.m_uKey == plat::VK_SHIFT)
+			console->m_bShift = down;
+		if (down && console->m_uToggleKey && message.m_uKey == console->m_uToggleKey)
+		{
+			if (!message.m_bRepeat)
+				console->m_bOpen = !console->m_bOpen;
+			return 0;
+		}
+		// While the view is open the game does not see what is typed into it.
+		if (down && console->m_bOpen)
+		{
+			console->HandleKeyDown(message.m_uKey);
+			return 0;
+		}
+	}
+	FWindowProc next = console ? console->m_pNextWindowProc : nullptr;
+	return next ? next(window, message) : plat::DefaultWindowProcedure(window, message);
 }
 
 void mxCPluginConsole::InputChar(char c)

@@ -2,13 +2,22 @@
 //
 // The game keeps its tuning variables here: each one is a command whose numeric value is
 // read by name at every use. Printed lines are mirrored to the engine log. The drop-down
-// view (input line, history, command dispatch) works on text only; drawing it needs the
-// device and the view font, which Render and the lost/reset pair own.
+// view (input line, history, command dispatch) is drawn with its own fixed-pitch font and
+// two quads; WindowProc opens it with the toggle key and feeds it the keys typed.
 #pragma once
 
 #include "engine/mxCRegistry.h"
+#include "engine/plugins/mxSQuadVertex.h"
+#include "platform/Window.h"
 
 #include <cstdint>
+
+class mxCTextFont;
+
+namespace gfx
+{
+	struct VertexDecl;
+}
 
 class mxCPluginConsole
 {
@@ -16,7 +25,7 @@ public:
 	// What running a command does; the "save" command's action writes the variables.
 	using FAction = bool (*)();
 	// The message handler the console forwards to; null is the system default procedure.
-	using FWindowProc = intptr_t (*)(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+	using FWindowProc = plat::WindowProcedure;
 
 	static constexpr uint32_t kNameSize = 32;
 	static constexpr uint32_t kTextSize = 256;
@@ -38,7 +47,9 @@ public:
 	static mxCPluginConsole* GetInstance();
 
 	// commandsPerBlock: registry slots per block. usePerformanceCounter picks the fine clock
-	// over the millisecond one for the view's slide.
+	// over the millisecond one for the view's slide. False when the view font cannot be made
+	// on the device (the commands work regardless); with no device yet the font is made by
+	// the first OnResetDevice or Render that has one.
 	bool Init(uint32_t commandsPerBlock, bool usePerformanceCounter);
 	void Shutdown();
 
@@ -60,14 +71,29 @@ public:
 	void        SetNextWindowProc(FWindowProc procedure) { m_pNextWindowProc = procedure; }
 	FWindowProc GetNextWindowProc() const { return m_pNextWindowProc; }
 
-	// Forwarded to the view font.
+	// Forwarded to the view font (and the view quads' vertex declaration).
 	void OnLostDevice();
 	void OnResetDevice();
 
 	// The view's slide; returns at once while the view is closed and fully up.
 	void Update();
-	// Draws the open view; draws nothing while it is closed.
+	// Draws the view as far as it has slid down, inside the caller's screen-space pass:
+	// background, the newest lines above the input line, and the band along its lower edge.
+	// Draws nothing while it is closed and up.
 	void Render();
+
+	// The window-message glue, for the window plugin's handler chain. The toggle key opens
+	// and closes the view; while it is open, key presses go to the input line and are not
+	// passed on (key releases are). Everything else goes to the next procedure.
+	static intptr_t WindowProc(plat::WindowHandle window, const plat::SMessage& message);
+	// The key that opens and closes the view (engine key code); 0 disables it.
+	void     SetToggleKey(uint32_t keyCode) { m_uToggleKey = keyCode; }
+	uint32_t GetToggleKey() const { return m_uToggleKey; }
+	// Applies one key press to the open view: editing keys, then the character the key
+	// types on a US layout (with Shift as last seen). True when the view used it.
+	bool HandleKeyDown(uint32_t keyCode);
+
+	mxCTextFont* GetViewFont() const { return m_pViewFont; }
 
 	// The view. Nothing in the game opens it; a debug key or tool may.
 	void  SetOpen(bool open) { m_bOpen = open; }
@@ -108,6 +134,7 @@ public:
 
 private:
 	void      Reset();
+	bool      CreateViewFont();
 	CCommand* Find(const char* name) const;
 	void      AddHistory(const char* line);
 
@@ -131,4 +158,13 @@ private:
 	bool     m_bPerformanceCounter = false;
 	float    m_fViewHeight = 0.0f;
 	bool     m_bOpen = false;
+
+	// The drawing side.
+	mxCTextFont*     m_pViewFont = nullptr;
+	gfx::VertexDecl* m_pViewDecl = nullptr;
+	mxSQuadVertex    m_aBackground[4];  // opaque black
+	mxSQuadVertex    m_aBand[4];        // m_uBandColor
+	uint32_t         m_uBandColor = 0;
+	uint32_t         m_uToggleKey = 0;
+	bool             m_bShift = false;
 };

@@ -11,6 +11,7 @@ namespace
 	// Every group of targets; a new group adds its table here.
 	const seeds::STargetGroup* const kGroups[] = {
 		&seeds::g_FsTargets,
+		&seeds::g_ImageTargets,
 	};
 }
 

@@ -28,4 +28,5 @@ namespace seeds
 	};
 
 	extern const STargetGroup g_FsTargets;
+	extern const STargetGroup g_ImageTargets;
 }

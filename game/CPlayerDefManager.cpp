@@ -1,0 +1,136 @@
+// CPlayerDefManager.cpp -- the characters of "data/players.xml", the seven animations they share and the players' common textures.
+#include "game/CPlayerDefManager.h"
+
+#include "engine/mxLog.h"
+#include "game/CAnimationManager.h"
+#include "game/CApplication.h"
+#include "game/CPlayerDefinition.h"
+#include "game/GameTextures.h"
+
+#include <tinyxml.h>
+
+namespace
+{
+	struct SGlobalAnimation
+	{
+		const char* pszName;
+		const char* pszFile;
+	};
+	constexpr SGlobalAnimation kGlobalAnimations[CPlayerDefManager::kGlobalAnimationCount] = {
+	    {"penguin_idle", "idle.mfa"},         {"penguin_walk", "walk.mfa"},     {"penguin_kick", "kick.mfa"},
+	    {"penguin_idle_egg", "idle_egg.mfa"}, {"penguin_walk_egg", "walk_egg.mfa"}, {"penguin_air", "air.mfa"},
+	    {"penguin_loss", "loss.mfa"},
+	};
+	constexpr const char* kTexturePaths = "textures/;models/textures/;worlds/textures/";
+}
+
+const char* CPlayerDefManager::GetGlobalAnimationName(uint32_t id)
+{
+	return id < kGlobalAnimationCount ? kGlobalAnimations[id].pszName : "";
+}
+
+const char* CPlayerDefManager::GetGlobalAnimationFile(uint32_t id)
+{
+	return id < kGlobalAnimationCount ? kGlobalAnimations[id].pszFile : "";
+}
+
+bool CPlayerDefManager::Create(const std::string& fileName)
+{
+	TiXmlDocument document;
+	if (!document.LoadFile(fileName.c_str()))
+		return false;
+	TiXmlElement* root = document.FirstChildElement("players");
+	if (!root)
+		return false;
+	const char* base = root->Attribute("basedirectory");
+	if (!base)
+	{
+		mxLOGCONTEXT;
+		mxLogError("Basedirectory attribute not specified in %s.\n", fileName.c_str());
+		return false;
+	}
+	const std::string baseDirectory = base;
+	const std::string globalDirectory = baseDirectory + "global/";
+
+	CAnimationManager* animations = g_pApplication ? g_pApplication->GetAnimationManager() : nullptr;
+	for (uint32_t id = 0; id < kGlobalAnimationCount; ++id)
+		m_apAnimations[id] =
+		    animations ? animations->LoadAnimation((globalDirectory + kGlobalAnimations[id].pszFile).c_str(),
+		                                           kGlobalAnimations[id].pszName)
+		               : nullptr;
+	for (uint32_t id = 0; id < kGlobalAnimationCount; ++id)
+		if (!m_apAnimations[id])
+		{
+			mxLOGCONTEXT;
+			mxLogError("Unable to load global player animation ID #%d\n", static_cast<int>(id));
+			return false;
+		}
+
+	int entry = 0;
+	for (TiXmlElement* e = root->FirstChildElement("player"); e; e = e->NextSiblingElement())
+	{
+		++entry;
+		std::string source, name;
+		for (TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
+		{
+			const std::string attribute = a->Name();
+			if (attribute == "source")
+				source = a->Value();
+			else if (attribute == "name")
+				name = a->Value();
+		}
+		if (source.empty() || name.empty())
+		{
+			mxLOGCONTEXT;
+			mxLogError("Invalid player definition: #%d.\n", entry);
+			continue;
+		}
+		mxLOGCONTEXT;
+		mxLog("Loading player definition %s from %s\n", name.c_str(), source.c_str());
+		CPlayerDefinition* definition = new CPlayerDefinition;
+		if (definition->Create(baseDirectory + source + "/", name))
+			m_Definitions.push_back(definition);
+		else
+		{
+			// A half-made definition gives back what it did load.
+			definition->Destroy();
+			delete definition;
+		}
+	}
+
+	gametex::SetSearchPath(kTexturePaths);
+	for (int n = 1; n <= 4; ++n)
+	{
+		const std::string prefix = "Pickup_rock" + std::to_string(n);
+		m_apRock[n - 1][0] = gametex::Load((prefix + "_diffuse.dds").c_str());
+		m_apRock[n - 1][1] = gametex::Load((prefix + "_specular.dds").c_str());
+	}
+	m_pMarker = gametex::Load("playermarker.tga");
+	return true;
+}
+
+bool CPlayerDefManager::Destroy()
+{
+	mxLOGCONTEXT;
+	mxLog("Destroying CPlayerDefinitionManager\n");
+	CAnimationManager* animations = g_pApplication ? g_pApplication->GetAnimationManager() : nullptr;
+	for (mxCAnimation*& animation : m_apAnimations)
+	{
+		if (animation && animations)
+			animations->DestroyAnimation(animation);
+		animation = nullptr;
+	}
+	for (auto& set : m_apRock)
+		for (mxCTexture*& texture : set)
+			if (texture)
+				gametex::Release(texture);
+	if (m_pMarker)
+		gametex::Release(m_pMarker);
+	for (CPlayerDefinition* definition : m_Definitions)
+	{
+		definition->Destroy();
+		delete definition;
+	}
+	m_Definitions.clear();
+	return true;
+}

@@ -1,0 +1,67 @@
+// fuzz_emitters.cpp -- any bytes as "data/emitters.xml": loading, looking up, spawning and simulating every definition
+// must hold.
+#include "engine/mxLog.h"
+#include "game/CApplication.h"
+#include "game/CParticleDefinitions.h"
+#include "game/CParticleManager.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+// The game's application object is not part of this target; the emitters find no cameras
+// and no timer through it and simulate on their own.
+__attribute__((weak)) CApplication* g_pApplication = nullptr;
+
+namespace
+{
+	char g_Directory[] = "/tmp/fuzz_emitters-XXXXXX";
+
+	void RemoveDirectory()
+	{
+		std::error_code ignored;
+		std::filesystem::remove_all(g_Directory, ignored);
+	}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+	if (!mkdtemp(g_Directory) || chdir(g_Directory) != 0)
+		std::abort();
+	std::atexit(RemoveDirectory);
+	mxLogSetConsole(fopen("/dev/null", "w"));
+	return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+	std::ofstream("emitters.xml", std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+	CParticleDefinitions definitions;
+	definitions.Load("emitters.xml");
+	CParticleManager manager;
+	int spawned = 0;
+	for (SParticleDefinition& d : definitions.GetDefinitions())
+	{
+		if (definitions.Get(d.Name.c_str()) == nullptr)
+			std::abort(); // every loaded name must be found again
+		if (spawned++ < 8)
+		{
+			const mxCVector3 at(1, 2, 3);
+			manager.Spawn(&d, spawned % 2 ? &at : nullptr);
+		}
+	}
+	for (int i = 0; i < 4; ++i)
+		manager.Update(0.25f);
+	for (CParticleEmitter* e : manager.GetEmitters())
+		if (e->GetLiveCount() < 0 || size_t(e->GetLiveCount()) > e->GetParticles().size())
+			std::abort();
+	manager.Destroy();
+	definitions.Destroy();
+	std::remove("mxLog.txt");
+	std::remove("mxWarning.txt");
+	std::remove("mxError.txt");
+	return 0;
+}
