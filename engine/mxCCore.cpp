@@ -5,7 +5,10 @@
 #include "engine/mxCCameraManager.h"
 #include "engine/mxCD3D.h"
 #include "engine/mxCFileSystem.h"
+#include "engine/mxCAnimationManager.h"
 #include "engine/mxCLightManager.h"
+#include "engine/mxCModelManager.h"
+#include "engine/mxCWorldManager.h"
 #include "engine/mxCShaderManager.h"
 #include "engine/mxCTextureManager.h"
 #include "engine/mxLog.h"
@@ -52,10 +55,9 @@ bool mxCCore::Init(uint32_t cameraSlots, uint32_t shaderSlots, uint32_t textureS
 	m_pShaderManager = new mxCShaderManager();
 	m_pTextureManager = new mxCTextureManager();
 	m_pLightManager = new mxCLightManager();
-
-	(void)worldSlots;
-	(void)modelSlots;
-	(void)animationSlots;
+	m_pWorldManager = new mxCWorldManager();
+	m_pModelManager = new mxCModelManager();
+	m_pAnimationManager = new mxCAnimationManager();
 
 	// The first failure is reported and ends start-up; the table's order is the order
 	// every later subsystem relies on.
@@ -72,6 +74,10 @@ bool mxCCore::Init(uint32_t cameraSlots, uint32_t shaderSlots, uint32_t textureS
 		{[](mxCCore& c, uint32_t n) { return c.m_pShaderManager->Init(n); }, shaderSlots, "Failed to init mxCShaderManager\n"},
 		{[](mxCCore& c, uint32_t n) { return c.m_pTextureManager->Init(n); }, textureSlots, "Failed to init mxCTextureManager\n"},
 		{[](mxCCore& c, uint32_t n) { return c.m_pLightManager->Init(n); }, lightSlots, "Failed to init mxCLightManager\n"},
+		{[](mxCCore& c, uint32_t n) { return c.m_pWorldManager->Init(n); }, worldSlots, "Failed to init mxCWorldManager\n"},
+		{[](mxCCore& c, uint32_t n) { return c.m_pModelManager->Init(n); }, modelSlots, "Failed to init mxCModelManager\n"},
+		{[](mxCCore& c, uint32_t n) { return c.m_pAnimationManager->Init(n); }, animationSlots,
+		 "Failed to init mxCAnimationManager\n"},
 	};
 	for (const auto& step : steps)
 	{
@@ -97,6 +103,9 @@ bool mxCCore::Init(uint32_t cameraSlots, uint32_t shaderSlots, uint32_t textureS
 
 void mxCCore::Shutdown()
 {
+	ShutdownAndDelete(m_pAnimationManager);
+	ShutdownAndDelete(m_pModelManager);
+	ShutdownAndDelete(m_pWorldManager);
 	ShutdownAndDelete(m_pLightManager);
 	ShutdownAndDelete(m_pTextureManager);
 	ShutdownAndDelete(m_pShaderManager);

@@ -1,5 +1,6 @@
 // mxCD3D.cpp -- device creation from the display settings, the fixed render states and the lost/reset protocol.
 #include "engine/mxCD3D.h"
+#include "engine/mxCModelManager.h"
 
 #include "engine/mxCCore.h"
 #include "engine/mxCMatrix.h"
@@ -113,6 +114,8 @@ void mxCD3D::OnLostDevice()
 	mxCCore* core = mxCCore::GetInstance();
 	if (core && core->GetShaderManager())
 		core->GetShaderManager()->OnLostDevice();
+	if (core && core->GetModelManager())
+		core->GetModelManager()->OnLostDevice();
 	m_pBackBuffer = nullptr;
 	m_pDepthBuffer = nullptr;
 }
@@ -133,6 +136,8 @@ void mxCD3D::OnResetDevice()
 	m_pBackBuffer = m_pDevice->GetBackBuffer();
 	m_pDepthBuffer = m_pDevice->GetDepthStencilSurface();
 	mxCCore* core = mxCCore::GetInstance();
+	if (core && core->GetModelManager())
+		core->GetModelManager()->OnResetDevice();
 	if (core && core->GetShaderManager())
 		core->GetShaderManager()->OnResetDevice();
 }

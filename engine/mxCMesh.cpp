@@ -3,9 +3,23 @@
 
 #include "engine/mxCArena.h"
 #include "engine/mxCFormatReader.h"
+#include "engine/mxCCameraManager.h"
+#include "engine/mxCCamera.h"
+#include "engine/mxCCore.h"
+#include "engine/mxCD3D.h"
+#include "engine/mxCLight.h"
+#include "engine/mxCLightManager.h"
 #include "engine/mxCModel.h"
+#include "engine/mxCModelManager.h"
+#include "engine/mxCShader.h"
+#include "engine/mxCShaderManager.h"
+#include "engine/mxCWorld.h"
+#include "engine/mxCWorldManager.h"
+#include "engine/mxLog.h"
+#include "platform/GraphicsDevice.h"
 #include "engine/mxStrCopy.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -281,20 +295,262 @@ void mxCMesh::GetWorldSphere(mxCSphere& out) const
 
 // ---- device objects and drawing --------------------------------------------------------
 
+namespace
+{
+	gfx::Device* Device()
+	{
+		mxCCore* core = mxCCore::GetInstance();
+		return core && core->GetD3D() ? core->GetD3D()->GetDevice() : nullptr;
+	}
+
+	mxCShaderManager* Shaders()
+	{
+		mxCCore* core = mxCCore::GetInstance();
+		return core ? core->GetShaderManager() : nullptr;
+	}
+
+	void SetColor(mxCVector4& v, uint32_t argb)
+	{
+		v.Set(float((argb >> 16) & 0xFF) * 0.003921569f, float((argb >> 8) & 0xFF) * 0.003921569f,
+		      float(argb & 0xFF) * 0.003921569f, float(argb >> 24) * 0.003921569f);
+	}
+
+	const char* const kTextureParameters[8] = {"g_Colormap",   "g_Layermap1",   "g_Layermap2",   "g_Layermap3",
+	                                           "g_Normalmap",  "g_Ambientmap",  "g_Specularmap", "g_Reflectionmap"};
+}
+
 bool mxCMesh::CreateDeviceObjects()
 {
-	return true;
+	bool ok = true;
+	if (gfx::Device* device = Device())
+	{
+		if (m_uVertexCount && !m_pVertexBuffer)
+		{
+			m_pVertexBuffer = device->CreateVertexBuffer(m_uVertexCount * kVertexSize, false);
+			if (void* p = m_pVertexBuffer ? device->Lock(m_pVertexBuffer, 0, 0) : nullptr)
+			{
+				std::memcpy(p, m_pVertices, size_t(m_uVertexCount) * kVertexSize);
+				device->Unlock(m_pVertexBuffer);
+			}
+			ok = ok && m_pVertexBuffer;
+		}
+		if (m_uFaceCount && !m_pIndexBuffer)
+		{
+			m_pIndexBuffer = device->CreateIndexBuffer(m_uFaceCount * kFaceSize, true);
+			if (void* p = m_pIndexBuffer ? device->Lock(m_pIndexBuffer, 0, 0) : nullptr)
+			{
+				std::memcpy(p, m_pFaces, size_t(m_uFaceCount) * kFaceSize);
+				device->Unlock(m_pIndexBuffer);
+			}
+			ok = ok && m_pIndexBuffer;
+		}
+	}
+	// Textures come from the texture manager once it exists; until then the colour map's
+	// alpha cannot add to the transparency found at load.
+	if (mxCShaderManager* shaders = Shaders())
+		for (uint32_t k = 0; k < m_uMaterialCount; ++k)
+			if (!m_pMaterials[k].pEffect)
+				m_pMaterials[k].pEffect = shaders->Create(m_pMaterials[k].aszNames[mxMAT_EFFECT]);
+	if (!ok)
+	{
+		mxLOGCONTEXT;
+		mxLogError("Failed to create the vertex or index buffer of mesh: %s\n", m_szName);
+	}
+	return ok;
 }
 
 void mxCMesh::ReleaseDeviceObjects()
 {
+	mxCShaderManager* shaders = Shaders();
+	for (uint32_t k = 0; k < m_uMaterialCount; ++k)
+	{
+		if (shaders)
+			shaders->Destroy(m_pMaterials[k].pEffect);
+		m_pMaterials[k].pEffect = nullptr;
+	}
+	// Without a device the buffers went with it.
+	if (gfx::Device* device = Device())
+	{
+		if (m_pVertexBuffer)
+			device->ReleaseVertexBuffer(m_pVertexBuffer);
+		if (m_pIndexBuffer)
+			device->ReleaseIndexBuffer(m_pIndexBuffer);
+	}
+	m_pVertexBuffer = nullptr;
+	m_pIndexBuffer = nullptr;
 }
 
 mxSVertex* mxCMesh::LockVertexBuffer()
 {
-	return nullptr;
+	gfx::Device* device = Device();
+	if (!device || !m_pVertexBuffer)
+		return nullptr;
+	return static_cast<mxSVertex*>(device->Lock(m_pVertexBuffer, 0, 0));
 }
 
 void mxCMesh::UnlockVertexBuffer()
 {
+	if (gfx::Device* device = Device())
+		if (m_pVertexBuffer)
+			device->Unlock(m_pVertexBuffer);
+}
+
+void mxCMesh::Render()
+{
+	mxFRenderCallback override = nullptr, fallback = nullptr;
+	if (const mxCModel* model = GetModel(); model && model->m_pManager)
+	{
+		override = model->m_pManager->GetOverrideRenderCallback();
+		fallback = model->m_pManager->GetDefaultRenderCallback();
+	}
+	else if (const mxCWorld* world = GetWorld(); world && world->m_pManager)
+	{
+		override = world->m_pManager->GetOverrideRenderCallback();
+		fallback = world->m_pManager->GetDefaultRenderCallback();
+	}
+	if (override)
+		override(this);
+	else if (m_pfnRenderCallback)
+		m_pfnRenderCallback(this);
+	else if (fallback)
+		fallback(this);
+	else
+		DefaultRenderCallback(this);
+}
+
+void DefaultRenderCallback(mxCMesh* mesh)
+{
+	mxCCore* core = mxCCore::GetInstance();
+	gfx::Device* device = Device();
+	mxCLight* light = core && core->GetLightManager() ? core->GetLightManager()->GetCurrentLight() : nullptr;
+	mxCCamera* camera = core && core->GetCameraManager() ? core->GetCameraManager()->GetCurrentCamera() : nullptr;
+	if (!mesh || !device || !camera || !(mesh->m_uFlags & mxCMesh::kFlagDrawn) || !light || !light->m_bEnabled ||
+	    light->GetIntensity() == 0 || !mesh->m_pVertexBuffer || !mesh->m_pIndexBuffer)
+		return;
+	const bool local = light->m_uType == mxCLight::TYPE_POINT || light->m_uType == mxCLight::TYPE_SPOT;
+	if (local)
+	{
+		mxCSphere sphere;
+		mesh->GetWorldSphere(sphere);
+		if (!sphere.Intersects(mxCSphere(light->GetPosition(), light->m_fRadius)))
+			return;
+	}
+	const mxCModel* model = mesh->GetModel();
+	const mxCMatrix& world = mesh->GetWorldMatrix();
+	const mxCMatrix worldViewProjection = world * camera->m_ViewProjection;
+	const mxCModelManager* models = model ? model->m_pManager : nullptr;
+	device->SetVertexDecl(models ? models->GetVertexDecl() : (mesh->GetWorld() && mesh->GetWorld()->m_pManager
+	                                                             ? mesh->GetWorld()->m_pManager->GetVertexDecl()
+	                                                             : nullptr));
+	device->SetStreamSource(mesh->m_pVertexBuffer, 0, mxCMesh::kVertexSize);
+	device->SetIndices(mesh->m_pIndexBuffer);
+	using gfx::ERenderState;
+	using gfx::ESamplerState;
+	for (uint32_t k = 0; k < mesh->m_uMaterialCount; ++k)
+	{
+		const mxSMaterial& material = mesh->m_pMaterials[k];
+		auto draw = [&] {
+			if (material.uTriangleCount)
+				device->DrawIndexedPrimitive(gfx::EPrimitive::TriangleList, 0, 0, mesh->m_uVertexCount,
+				                             material.uFirstIndex, material.uTriangleCount);
+		};
+		gfx::Effect* effect = material.pEffect ? material.pEffect->GetEffect() : nullptr;
+		if (!effect)
+		{
+			if (model)
+				device->SetTransform(gfx::ETransform::World, world.Data());
+			draw();
+			if (model)
+				device->SetTransform(gfx::ETransform::World, mxCMatrix::Identity().Data());
+			continue;
+		}
+		mxCVector4 materialColor, lightColor;
+		SetColor(materialColor, material.uColor);
+		SetColor(lightColor, light->m_uColor);
+		const mxCVector4 combined(lightColor.x * lightColor.w, lightColor.y * lightColor.w, lightColor.z * lightColor.w,
+		                          lightColor.w);
+		effect->SetMatrixTranspose("g_MatrixWorldViewProj", worldViewProjection.Data());
+		effect->SetMatrixTranspose("g_MatrixWorld", world.Data());
+		effect->SetVector("g_MaterialColor", &materialColor.x);
+		effect->SetVector("g_LightColor", &lightColor.x);
+		effect->SetVector("g_LightColorCombined", &combined.x);
+		for (int s = 0; s < 8; ++s)
+			effect->SetTexture(kTextureParameters[s], nullptr);
+		for (uint32_t s = 0; s < 8; ++s)
+		{
+			// Texture records carry their filter once the texture manager exists; linear until then.
+			const uint32_t filter = gfx::FilterLinear;
+			device->SetSamplerState(s, ESamplerState::MinFilter, filter);
+			device->SetSamplerState(s, ESamplerState::MagFilter,
+			                        filter == gfx::FilterAnisotropic ? gfx::FilterLinear : filter);
+			device->SetSamplerState(s, ESamplerState::MipFilter,
+			                        filter == gfx::FilterAnisotropic ? gfx::FilterLinear : filter);
+			device->SetSamplerState(s, ESamplerState::MaxAnisotropy, core->GetMaxAnisotropy());
+		}
+		char technique[64] = "";
+		if (model && models && models->UsesShaderSkinning() && model->m_bAnimated && mesh->m_uVertexCount &&
+		    mesh->m_pVertices[0].afWeights[0] > 0.0f)
+		{
+			std::snprintf(technique, sizeof(technique), "%sSkin", "");
+			effect->SetVectorArray("g_MatrixBlend", &model->m_pPalette[0].x, model->m_uBoneCount * 3);
+		}
+		const mxCVector3 cameraPosition = camera->GetPosition();
+		const mxCVector4 cam(cameraPosition, 1.0f), lightPos(light->GetPosition(), 1.0f),
+		    lightDir(light->GetDirection(), 0.0f);
+		effect->SetVector("g_CamPos", &cam.x);
+		const char* suffix = "AmbientLight";
+		const bool ambient = light->m_uType == mxCLight::TYPE_AMBIENT;
+		device->SetRenderState(ERenderState::SrcBlend, gfx::BlendSrcAlpha);
+		device->SetRenderState(ERenderState::DestBlend, ambient ? gfx::BlendInvSrcAlpha : gfx::BlendOne);
+		device->SetRenderState(ERenderState::AlphaBlendEnable, ambient ? material.bTransparent : 1);
+		device->SetRenderState(ERenderState::ZWriteEnable, ambient ? 1 : 0);
+		if (ambient)
+			effect->SetFloat("g_ReflectionFactor", material.fReflection);
+		else if (light->m_uType == mxCLight::TYPE_DIRECTIONAL)
+		{
+			suffix = "DirectionalLight";
+			effect->SetVector("g_LightDir", &lightDir.x);
+		}
+		else
+		{
+			suffix = light->m_uType == mxCLight::TYPE_SPOT ? "SpotLight" : "PointLight";
+			effect->SetVector("g_LightPos", &lightPos.x);
+			const float r = light->m_fRadius;
+			effect->SetFloat("g_LightRadiusInv", r != 0.0f ? 1.0f / (r * r) : 0.0f);
+			if (light->m_uType == mxCLight::TYPE_SPOT)
+			{
+				effect->SetVector("g_LightDir", &lightDir.x);
+				effect->SetFloat("g_LightConeAngle", float(std::cos(light->m_fConeAngle * 3.14159265358979 / 180.0)));
+			}
+		}
+		std::strncat(technique, suffix, sizeof(technique) - std::strlen(technique) - 1);
+		if (!effect->SetTechnique(technique))
+		{
+			mxLogContext(".\\mxCMesh.cpp", "DefaultRenderCallback", __LINE__);
+			mxLogError("SetTechnique failed on: %s\n", technique);
+			continue;
+		}
+		uint32_t passes = 0;
+		if (!effect->Begin(passes, true))
+			continue;
+		for (uint32_t pass = 0; pass < passes; ++pass)
+		{
+			effect->BeginPass(pass);
+			draw();
+			effect->EndPass();
+		}
+		effect->End();
+	}
+	device->SetRenderState(ERenderState::SrcBlend, gfx::BlendSrcAlpha);
+	device->SetRenderState(ERenderState::DestBlend, gfx::BlendInvSrcAlpha);
+	device->SetRenderState(ERenderState::AlphaBlendEnable, 0);
+	device->SetRenderState(ERenderState::ZWriteEnable, 1);
+	for (uint32_t s = 0; s < 8; ++s)
+	{
+		device->SetSamplerState(s, ESamplerState::MinFilter, gfx::FilterLinear);
+		device->SetSamplerState(s, ESamplerState::MagFilter, gfx::FilterLinear);
+		device->SetSamplerState(s, ESamplerState::MipFilter, gfx::FilterLinear);
+		device->SetSamplerState(s, ESamplerState::MaxAnisotropy, 1);
+		device->SetTexture(s, nullptr);
+	}
 }

@@ -155,9 +155,12 @@ void mxCMeshWriter::BuildCollision(std::vector<Triangle>& triangles, std::vector
 	references.clear();
 	if (!(m_uFlags & mxCMesh::kFlagCollision))
 		return;
+	// The engine's triangle normal, (p1 − p2) × (p0 − p1), points away from the side a
+	// clockwise face is seen from; the corners go in the other way round, so the collision
+	// front is the drawn front.
 	for (const mxSFace& f : m_Faces)
-		triangles.push_back({m_Vertices[f.auIndex[0]].vPosition, m_Vertices[f.auIndex[1]].vPosition,
-		                     m_Vertices[f.auIndex[2]].vPosition});
+		triangles.push_back({m_Vertices[f.auIndex[0]].vPosition, m_Vertices[f.auIndex[2]].vPosition,
+		                     m_Vertices[f.auIndex[1]].vPosition});
 	if (triangles.empty() || m_uLeafSize == 0)
 		return;
 

@@ -10,9 +10,10 @@
 //
 // A material draws the vertices and triangles added while it is the last one added, so
 // add each material's vertices and triangles together, material by material. Triangles
-// facing the viewer run clockwise (Direct3D's convention); a segment hits a triangle only
-// from its front. Collision triangles and the split tree are made from the drawn triangles
-// on Write unless set by hand (SetCollision), and only when the collision flag is set.
+// facing the viewer run clockwise (Direct3D's convention). Collision triangles and the
+// split tree are made from the drawn triangles on Write, unless set by hand
+// (SetCollision), and only when the collision flag is set; a segment hits a triangle only
+// when it comes from the side the triangle is seen from.
 // Bounds (box and sphere, in the space of the mesh's node) are computed from the
 // vertices unless SetBounds was called.
 #pragma once

@@ -3,6 +3,11 @@
 
 #include "engine/mxCAnimation.h"
 #include "engine/mxCArena.h"
+#include "engine/mxCCamera.h"
+#include "engine/mxCCameraManager.h"
+#include "engine/mxCCore.h"
+#include "engine/mxCLight.h"
+#include "engine/mxCLightManager.h"
 #include "engine/mxCInterpolator.h"
 #include "engine/mxCMesh.h"
 #include "engine/mxCModelManager.h"
@@ -184,4 +189,32 @@ uint32_t mxCModel::GetHierarchyIDFromName(const char* name) const
 	mxLOGCONTEXT;
 	mxLogWarning("Model: %s has no hierarchy named %s\n", m_szName, name ? name : "");
 	return kNotFound;
+}
+
+void mxCModel::Render(bool cull)
+{
+	mxCCore* core = mxCCore::GetInstance();
+	mxCLight* light = core && core->GetLightManager() ? core->GetLightManager()->GetCurrentLight() : nullptr;
+	if (!light || !light->m_bEnabled || light->GetIntensity() == 0)
+		return;
+	const mxCCamera* camera = core->GetCameraManager() ? core->GetCameraManager()->GetCurrentCamera() : nullptr;
+	if (cull && !camera)
+		return;
+	if (cull && (light->m_uType == mxCLight::TYPE_POINT || light->m_uType == mxCLight::TYPE_SPOT) &&
+	    !mxCSphere(light->GetPosition(), light->m_fRadius).IsInsidePlanes(camera->m_aFrustum, mxCCamera::kCullPlanes))
+		return;
+	for (uint32_t i = 0; i < m_uMeshCount; ++i)
+	{
+		mxCMesh& mesh = m_pMeshes[i];
+		if (!(mesh.m_uFlags & mxCMesh::kFlagDrawn))
+			continue;
+		if (cull)
+		{
+			mxCSphere sphere;
+			mesh.GetWorldSphere(sphere);
+			if (!sphere.IsInsidePlanes(camera->m_aFrustum, mxCCamera::kCullPlanes))
+				continue;
+		}
+		mesh.Render();
+	}
 }

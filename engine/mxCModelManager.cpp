@@ -3,6 +3,7 @@
 
 #include "engine/mxCArena.h"
 #include "engine/mxCCore.h"
+#include "engine/mxCD3D.h"
 #include "engine/mxCFileSystem.h"
 #include "engine/mxCFormatReader.h"
 #include "engine/mxCWorld.h"
@@ -24,12 +25,14 @@ namespace
 		nullptr,
 	};
 
-	bool Corrupt(const char* name, const char* why)
+	// The refusal of a file that does not add up, in the name of the loader.
+	bool Refuse(const char* name, const char* why, int line)
 	{
-		mxLOGCONTEXT;
+		mxLogContext(".\\mxCModelManager.cpp", "mxCModelManager::Load", line);
 		mxLogError("Failed to create model: %s. Corrupt file: %s\n", name, why);
 		return false;
 	}
+#define Corrupt(name, why) Refuse(name, why, __LINE__)
 
 	// Parents inside the node array and no node its own ancestor, so hanging the nodes
 	// from each other always makes a tree under the root.
@@ -321,8 +324,21 @@ bool mxCModelManager::Load(const char* name, mxCModel& model, const uint8_t* byt
 
 void mxCModelManager::OnResetDevice()
 {
+	mxCCore* core = mxCCore::GetInstance();
+	mxCD3D* d3d = core ? core->GetD3D() : nullptr;
+	gfx::Device* device = d3d ? d3d->GetDevice() : nullptr;
+	if (!device)
+		return;
+	m_uVertexShaderConstants = d3d->GetVertexShaderConstants();
+	if (!m_pVertexDecl)
+		m_pVertexDecl = device->CreateVertexDecl(gfx::kModelVertex, 9);
 }
 
 void mxCModelManager::OnLostDevice()
 {
+	mxCCore* core = mxCCore::GetInstance();
+	gfx::Device* device = core && core->GetD3D() ? core->GetD3D()->GetDevice() : nullptr;
+	if (device && m_pVertexDecl)
+		device->ReleaseVertexDecl(m_pVertexDecl);
+	m_pVertexDecl = nullptr;
 }

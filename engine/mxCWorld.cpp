@@ -2,6 +2,9 @@
 #include "engine/mxCWorld.h"
 
 #include "engine/mxCArena.h"
+#include "engine/mxCCamera.h"
+#include "engine/mxCCameraManager.h"
+#include "engine/mxCCore.h"
 #include "engine/mxCMesh.h"
 #include "engine/mxCModel.h"
 
@@ -94,6 +97,20 @@ void mxCWorld::PrepareRender(bool usePortals, const mxCVector3& cameraPosition, 
 	}
 	m_Transparent.SortDescending();
 	m_Opaque.SortAscending();
+}
+
+void mxCWorld::PrepareRender(bool usePortals)
+{
+	mxCCore* core = mxCCore::GetInstance();
+	const mxCCamera* camera = core && core->GetCameraManager() ? core->GetCameraManager()->GetCurrentCamera() : nullptr;
+	if (!camera)
+	{
+		m_Transparent.Clear();
+		m_Opaque.Clear();
+		m_uVisitedCount = m_uCameraZoneCount = 0;
+		return;
+	}
+	PrepareRender(usePortals, camera->GetPosition(), camera->m_aFrustum);
 }
 
 void mxCWorld::Visit(uint32_t zoneIndex, const mxCVector4* planes, uint32_t planeCount, const mxCVector3& camera,

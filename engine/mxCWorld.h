@@ -17,6 +17,7 @@
 
 class mxCMesh;
 class mxCModel;
+class mxCWorldManager;
 
 struct mxSPortal
 {
@@ -64,6 +65,8 @@ public:
 	// camera at cameraPosition with the five frustum planes (inward unit normals, distance).
 	// With usePortals and the camera inside zone boxes, only what the portals show is listed.
 	void PrepareRender(bool usePortals, const mxCVector3& cameraPosition, const mxCVector4* frustum);
+	// The same for the camera manager's current camera (nothing listed without one).
+	void PrepareRender(bool usePortals);
 
 	// Clips a convex polygon against a plane (kept: n · p − d ≥ −ε); at most maxOut corners.
 	static uint32_t ClipPolygon(const mxCVector3* in, uint32_t count, const mxCVector4& plane, mxCVector3* out,
@@ -84,7 +87,8 @@ public:
 	// Models still placed here lose their world; every list and the block are freed.
 	void Release();
 
-	char          m_szName[256];
+	char             m_szName[256];
+	mxCWorldManager* m_pManager;
 	mxSZone*      m_pZones;
 	uint32_t*     m_pVisited;
 	uint32_t      m_uVisitedCount;

@@ -5,6 +5,7 @@
 #include "engine/mxCCore.h"
 #include "engine/mxCFileSystem.h"
 #include "engine/mxCFormatReader.h"
+#include "engine/mxCModelManager.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,12 +24,14 @@ namespace
 		nullptr,
 	};
 
-	bool Corrupt(const char* name, const char* why)
+	// The refusal of a file that does not add up, in the name of the loader.
+	bool Refuse(const char* name, const char* why, int line)
 	{
-		mxLOGCONTEXT;
+		mxLogContext(".\\mxCWorldManager.cpp", "mxCWorldManager::Load", line);
 		mxLogError("Failed to create world: %s. Corrupt file: %s\n", name, why);
 		return false;
 	}
+#define Corrupt(name, why) Refuse(name, why, __LINE__)
 }
 
 bool mxCWorldManager::Init(uint32_t slotsPerBlock)
@@ -75,6 +78,7 @@ mxCWorld* mxCWorldManager::Create(const char* name, const void* data, uint32_t s
 		std::free(bytes);
 		if (!loaded)
 			return false;
+		world.m_pManager = this;
 		world.m_Transparent.SetGrowStep(mxCWorld::kGrowStep);
 		world.m_Opaque.SetGrowStep(mxCWorld::kGrowStep);
 		world.m_Models.SetGrowStep(mxCWorld::kGrowStep);
@@ -229,4 +233,10 @@ bool mxCWorldManager::Load(const char* name, mxCWorld& world, const uint8_t* byt
 	}
 	world.m_pBlock = arena.Release();
 	return true;
+}
+
+gfx::VertexDecl* mxCWorldManager::GetVertexDecl() const
+{
+	mxCCore* core = mxCCore::GetInstance();
+	return core && core->GetModelManager() ? core->GetModelManager()->GetVertexDecl() : nullptr;
 }

@@ -8,6 +8,10 @@
 #include <cstdint>
 
 class mxCFileSystem;
+namespace gfx
+{
+	struct VertexDecl;
+}
 
 class mxCWorldManager
 {
@@ -32,6 +36,8 @@ public:
 	void SetDefaultRenderCallback(mxFRenderCallback callback) { m_pfnDefault = callback; }
 	mxFRenderCallback GetOverrideRenderCallback() const { return m_pfnOverride; }
 	mxFRenderCallback GetDefaultRenderCallback() const { return m_pfnDefault; }
+	// World meshes use the model manager's vertex declaration (the layout is the same).
+	gfx::VertexDecl* GetVertexDecl() const;
 
 	// The file system Create reads through; the core's by default.
 	void SetFileSystem(mxCFileSystem* fileSystem) { m_pFileSystem = fileSystem; }

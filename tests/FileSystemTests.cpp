@@ -504,7 +504,7 @@ TEST_F(InspectTest, UnpackAndBadUsage)
 		{"fs cat onlyone", 2},
 		{"fs ls extra", 2},
 		{"unpack good.pak", 2},
-		{"model ls", 2},
+		{"nosuch ls", 2},
 	};
 	for (const auto& c : cases)
 	{

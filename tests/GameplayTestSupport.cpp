@@ -16,13 +16,8 @@ namespace test
 		std::filesystem::copy_file(std::filesystem::path(FLOEBRAWL_SOURCE_DIR) / "content/data/variables.xml",
 		                           "data/variables.xml");
 
+		// The core brings the engine's model, world and animation registries.
 		m_Core.Init(4, 8, 16, 4, 4, 16, 4);
-		m_EngineModels.Init(16);
-		m_EngineWorlds.Init(4);
-		m_EngineAnimations.Init(4);
-		CModelManager::SetEngine(&m_EngineModels);
-		CWorldManager::SetEngine(&m_EngineWorlds);
-		CAnimationManager::SetEngine(&m_EngineAnimations);
 
 		m_Console.Init(16, false);
 		g_Variables.clear();
@@ -78,12 +73,6 @@ namespace test
 		m_Sprites.Shutdown();
 		m_Timer.Shutdown();
 		m_Console.Shutdown();
-		CModelManager::SetEngine(nullptr);
-		CWorldManager::SetEngine(nullptr);
-		CAnimationManager::SetEngine(nullptr);
-		m_EngineAnimations.Shutdown();
-		m_EngineWorlds.Shutdown();
-		m_EngineModels.Shutdown();
 		m_Core.Shutdown();
 	}
 

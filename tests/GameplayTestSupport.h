@@ -48,9 +48,6 @@ namespace test
 		void Frames(int count, float dt = kStep);
 
 		mxCCore                m_Core;
-		mxCModelManager        m_EngineModels;
-		mxCWorldManager        m_EngineWorlds;
-		mxCAnimationManager    m_EngineAnimations;
 		mxCPluginConsole       m_Console;
 		mxCPluginTimer         m_Timer;
 		mxCPluginSpriteManager m_Sprites;

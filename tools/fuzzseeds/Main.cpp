@@ -12,6 +12,7 @@ namespace
 	const seeds::STargetGroup* const kGroups[] = {
 		&seeds::g_FsTargets,
 		&seeds::g_ImageTargets,
+		&seeds::g_FormatTargets,
 	};
 }
 

@@ -38,4 +38,5 @@ namespace inspect
 
 	extern const SCommandGroup g_FsCommands;
 	extern const SCommandGroup g_UnpackCommands;
+	extern const SCommandGroup g_FormatCommands;
 }

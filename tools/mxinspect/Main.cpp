@@ -14,6 +14,7 @@ namespace
 	const inspect::SCommandGroup* const kGroups[] = {
 		&inspect::g_FsCommands,
 		&inspect::g_UnpackCommands,
+		&inspect::g_FormatCommands,
 	};
 
 	// How many of args the command's words take, or 0 when they do not match.
@@ -96,11 +97,11 @@ int main(int argc, char** argv)
 		for (size_t i = 0; i < group->uCount; ++i)
 		{
 			const inspect::SCommand& c = group->pCommands[i];
+			// A command may come in several lengths (an optional last word): the first entry
+			// whose words and argument count both match runs.
 			const int used = MatchWords(c.pszWords, argc - 1, argv + 1);
-			if (used == 0)
+			if (used == 0 || argc - 1 - used != c.iArgCount)
 				continue;
-			if (argc - 1 - used != c.iArgCount)
-				return Usage();
 			return c.pfnRun(argv + 1 + used);
 		}
 	return Usage();
