@@ -1,0 +1,418 @@
+// ModelContentTests.cpp -- the game's 3D content as built: every named file loads, skeletons, skins, the floor's reach, repeatable builds.
+#include "engine/mxCAnimation.h"
+#include "engine/mxCAnimationManager.h"
+#include "engine/mxCCollisionQuery.h"
+#include "engine/mxCFileSystem.h"
+#include "engine/mxCInterpolator.h"
+#include "engine/mxCMesh.h"
+#include "engine/mxCModel.h"
+#include "engine/mxCModelManager.h"
+#include "engine/mxCWorld.h"
+#include "engine/mxCWorldManager.h"
+#include "tests/TestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace
+{
+	namespace fs = std::filesystem;
+
+	const fs::path kGameData = fs::path(FLOEBRAWL_GAME_DIR) / "data";
+	const std::string kMeshgen = std::string(FLOEBRAWL_BINARY_DIR) + "/tools/meshgen";
+	const std::string kSources = std::string(FLOEBRAWL_SOURCE_DIR) + "/content/models";
+
+	const char* const kGlobalAnimations[] = {"idle", "walk", "kick", "idle_egg", "walk_egg", "air", "loss"};
+	const char* const kProps[] = {"models/egg.mfm", "models/nest.mfm", "models/fish.mfm", "models/skydome.mfm",
+	                              "models/water.mfm"};
+	const char* const kFishAnimations[] = {"animations/fish_swim.mfa", "animations/fish_sprattel_negativ.mfa",
+	                                       "animations/fish_sprattel_positiv.mfa"};
+
+	struct SCharacter
+	{
+		std::string sName, sSource;
+	};
+
+	// The characters as the game reads them from data/players.xml.
+	std::vector<SCharacter> Characters(std::string* baseDirectory = nullptr)
+	{
+		const std::string xml = test::ReadText(kGameData / "players.xml");
+		std::smatch m;
+		if (baseDirectory && std::regex_search(xml, m, std::regex("basedirectory=\"([^\"]*)\"")))
+			*baseDirectory = m[1];
+		std::vector<SCharacter> out;
+		const std::regex entry("<player name=\"([^\"]*)\" source=\"([^\"]*)\"");
+		for (auto it = std::sregex_iterator(xml.begin(), xml.end(), entry); it != std::sregex_iterator(); ++it)
+			out.push_back({(*it)[1], (*it)[2]});
+		return out;
+	}
+
+	// The engine's content managers over the installed game's data folder, as the game sees it.
+	class ModelContentTest : public test::EngineTest
+	{
+	protected:
+		void SetUp() override
+		{
+			fs::create_directory_symlink(kGameData, "data");
+			m_Fs.Init();
+			m_Models.Init(16);
+			m_Models.SetFileSystem(&m_Fs);
+			m_Animations.Init(16);
+			m_Animations.SetFileSystem(&m_Fs);
+			m_Worlds.Init(4);
+			m_Worlds.SetFileSystem(&m_Fs);
+		}
+		void TearDown() override
+		{
+			m_Worlds.Shutdown();
+			m_Animations.Shutdown();
+			m_Models.Shutdown();
+			m_Fs.Shutdown();
+		}
+		static std::string Errors() { return test::Exists("mxError.txt") ? test::ReadText("mxError.txt") : ""; }
+
+		// A material's texture name resolved the way the texture manager does: without its
+		// three-letter extension, over the search paths, .dds then .tga, .png, .bmp.
+		bool TextureExists(const std::string& name, const std::vector<std::string>& paths)
+		{
+			if (name.empty())
+				return true;
+			std::string base = name;
+			if (base.size() >= 4 && base[base.size() - 4] == '.')
+				base.resize(base.size() - 4);
+			for (const std::string& p : paths)
+				for (const char* ext : {".dds", ".tga", ".png", ".bmp"})
+					if (m_Fs.FileExists((p + "/" + base + ext).c_str()))
+						return true;
+			return false;
+		}
+		void ExpectTexturesFound(mxCModel* model, const std::vector<std::string>& paths)
+		{
+			for (uint32_t i = 0; i < model->GetMeshCount(); ++i)
+			{
+				const mxCMesh* mesh = model->GetMesh(i);
+				for (uint32_t k = 0; k < mesh->m_uMaterialCount; ++k)
+					for (int slot : {mxMAT_COLORMAP, mxMAT_NORMALMAP, mxMAT_SPECULARMAP})
+						EXPECT_TRUE(TextureExists(mesh->m_pMaterials[k].aszNames[slot], paths))
+						    << model->GetName() << ": " << mesh->m_pMaterials[k].aszNames[slot];
+			}
+		}
+
+		mxCFileSystem       m_Fs;
+		mxCModelManager     m_Models;
+		mxCAnimationManager m_Animations;
+		mxCWorldManager     m_Worlds;
+	};
+
+	const std::vector<std::string> kGamePaths = {"textures", "models/textures", "worlds/textures"};
+
+	TEST_F(ModelContentTest, EveryFileTheGameNamesLoadsWithoutAnError)
+	{
+		std::string base;
+		const std::vector<SCharacter> characters = Characters(&base);
+		ASSERT_EQ(characters.size(), 8u) << "the character select shows eight";
+		EXPECT_EQ(base, "players/");
+		for (const char* name : kGlobalAnimations)
+		{
+			mxCAnimation* a = m_Animations.Create((base + "global/" + name + ".mfa").c_str());
+			EXPECT_NE(a, nullptr) << name;
+		}
+		for (const SCharacter& c : characters)
+		{
+			const std::string dir = base + c.sSource + "/";
+			mxCModel* model = m_Models.Create((dir + "model.mfm").c_str());
+			ASSERT_NE(model, nullptr) << c.sName;
+			ExpectTexturesFound(model, {dir + "textures"});
+			EXPECT_NE(m_Animations.Create((dir + "victory.mfa").c_str()), nullptr) << c.sName;
+			// Portraits are asked for by a "./" path, which only a plain file answers.
+			EXPECT_TRUE(m_Fs.FileExists(("./" + dir + "portrait.tga").c_str())) << c.sName;
+		}
+		for (const char* name : kProps)
+		{
+			mxCModel* model = m_Models.Create(name);
+			ASSERT_NE(model, nullptr) << name;
+			ExpectTexturesFound(model, kGamePaths);
+		}
+		for (const char* name : kFishAnimations)
+			EXPECT_NE(m_Animations.Create(name), nullptr) << name;
+		EXPECT_NE(m_Worlds.Create("worlds/world.mfw"), nullptr);
+		EXPECT_NE(m_Worlds.Create("worlds/world_collision.mfw"), nullptr);
+		for (int n = 1; n <= 4; ++n)
+			for (const char* kind : {"diffuse", "specular"})
+				EXPECT_TRUE(TextureExists("Pickup_rock" + std::to_string(n) + "_" + kind + ".dds", kGamePaths));
+		EXPECT_TRUE(TextureExists("playermarker.tga", kGamePaths));
+		EXPECT_EQ(Errors(), "");
+		// The models come out of the archives (deflated members), not from loose files.
+		EXPECT_TRUE(fs::exists(kGameData / "floe.zip"));
+		EXPECT_TRUE(fs::exists(kGameData / "players.zip"));
+		EXPECT_FALSE(fs::exists(kGameData / "models" / "egg.mfm"));
+		EXPECT_FALSE(fs::exists(kGameData / "players" / "global" / "idle.mfa"));
+	}
+
+	TEST_F(ModelContentTest, PenguinsShareOneSkeletonWithTheNodesTheGameLooksUp)
+	{
+		std::string base;
+		uint32_t nodes = 0;
+		for (const SCharacter& c : Characters(&base))
+		{
+			mxCModel* model = m_Models.Create((base + c.sSource + "/model.mfm").c_str());
+			ASSERT_NE(model, nullptr);
+			for (const char* node : {"R_Hand", "R_LegNub", "L_LegNub"})
+				EXPECT_NE(model->GetHierarchyIDFromName(node), mxCModel::kNotFound) << c.sName << " " << node;
+			if (nodes == 0)
+				nodes = model->GetNodeCount();
+			EXPECT_EQ(model->GetNodeCount(), nodes) << c.sName;
+
+			// One smooth skinned body: enough triangles, full vertex frames, weights summing to 1.
+			ASSERT_EQ(model->GetMeshCount(), 1u);
+			const mxCMesh* mesh = model->GetMesh(0);
+			EXPECT_GE(mesh->m_uFaceCount, 1500u) << c.sName;
+			EXPECT_TRUE(mesh->IsSkinned());
+			for (uint32_t v = 0; v < mesh->m_uVertexCount; ++v)
+			{
+				const mxSVertex& x = mesh->m_pVertices[v];
+				const float sum = x.afWeights[0] + x.afWeights[1] + x.afWeights[2] + x.afWeights[3];
+				ASSERT_NEAR(sum, 1.0f, 1e-5f) << c.sName << " vertex " << v;
+				ASSERT_GT(x.afWeights[0], 0.0f);
+				for (int k = 0; k < 4; ++k)
+					ASSERT_LT(x.auBones[k], model->GetBoneCount());
+				ASSERT_NEAR(x.vNormal.Length(), 1.0f, 1e-3f);
+				ASSERT_NEAR(x.vTangent.Length(), 1.0f, 1e-3f);
+				ASSERT_NEAR(x.vNormal.Dot(x.vTangent), 0.0f, 1e-3f);
+			}
+			// Colour, normal and specular maps; the game swaps slots 0 and 6 for the stone skin.
+			const mxSMaterial& m = mesh->m_pMaterials[0];
+			EXPECT_STRNE(m.aszNames[mxMAT_COLORMAP], "");
+			EXPECT_STRNE(m.aszNames[mxMAT_NORMALMAP], "");
+			EXPECT_STRNE(m.aszNames[mxMAT_SPECULARMAP], "");
+		}
+		// Every animation a penguin plays drives exactly its nodes, by name and in order.
+		mxCModel* pip = m_Models.Create((base + Characters()[0].sSource + "/model.mfm").c_str());
+		std::vector<std::string> files;
+		for (const char* name : kGlobalAnimations)
+			files.push_back(base + "global/" + name + ".mfa");
+		for (const SCharacter& c : Characters())
+			files.push_back(base + c.sSource + "/victory.mfa");
+		for (const std::string& file : files)
+		{
+			mxCAnimation* a = m_Animations.Create(file.c_str());
+			ASSERT_NE(a, nullptr) << file;
+			ASSERT_EQ(a->GetObjectCount(), pip->GetNodeCount()) << file;
+			for (uint32_t o = 0; o < a->GetObjectCount(); ++o)
+				EXPECT_STREQ(a->GetTrackName(o), pip->GetNode(o)->szName) << file;
+		}
+		EXPECT_EQ(Errors(), "");
+	}
+
+	TEST_F(ModelContentTest, AnimationsRunAtTwentyFourFramesAndLoopsCloseOnTheirFirstFrame)
+	{
+		struct SCase
+		{
+			const char* name;
+			float       seconds;
+			bool        loops;
+		};
+		const SCase cases[] = {{"idle", 2.0f, true},     {"walk", 0.5f, true}, {"kick", 0.5f, false},
+		                       {"idle_egg", 2.0f, true}, {"walk_egg", 0.5f, true}, {"air", 0.5f, true},
+		                       {"loss", 2.5f, true}};
+		for (const SCase& c : cases)
+		{
+			mxCAnimation* a = m_Animations.Create((std::string("players/global/") + c.name + ".mfa").c_str());
+			ASSERT_NE(a, nullptr) << c.name;
+			EXPECT_EQ(a->GetFrameCount(), uint32_t(std::lround(c.seconds * 24)) + 1) << c.name;
+			EXPECT_NEAR(a->GetDuration(), c.seconds, 1e-4f) << c.name;
+			// A loop's last frame is its first (the interpolator blends the last towards frame 0);
+			// the kick ends where it began, so the idle can take over.
+			for (uint32_t o = 0; o < a->GetObjectCount(); ++o)
+				for (int e = 0; e < 16; ++e)
+					ASSERT_NEAR(a->GetFrame(o, 0).Data()[e], a->GetFrame(o, a->GetFrameCount() - 1).Data()[e], 1e-4f)
+					    << c.name << " object " << o;
+		}
+	}
+
+	TEST_F(ModelContentTest, CarriedEggStandsUprightInFrontOfTheRightFlipper)
+	{
+		mxCModel* pip = m_Models.Create(("players/" + Characters()[0].sSource + "/model.mfm").c_str());
+		ASSERT_NE(pip, nullptr);
+		const uint32_t hand = pip->GetHierarchyIDFromName("R_Hand");
+		for (const char* name : {"players/global/idle_egg.mfa", "players/global/walk_egg.mfa"})
+		{
+			mxCAnimation* anim = m_Animations.Create(name);
+			ASSERT_NE(anim, nullptr);
+			mxCInterpolator play;
+			ASSERT_TRUE(play.Init(anim, 0, anim->GetObjectCount() - 1));
+			for (float t : {0.0f, 0.1f, 0.3f, 0.45f})
+			{
+				play.SetTime(t, true, false);
+				pip->SetAnimationMatrices(play);
+				pip->Update(true, false);
+				// How the game hangs the egg from the hand: Rz(200), then Rx(−20), each pre-multiplied.
+				mxCMatrix egg = mxCMatrix::Identity();
+				egg.RotationZ(200, mxECombine::PreMultiply);
+				egg.RotationX(-20, mxECombine::PreMultiply);
+				egg.PostMultiply(pip->GetNode(hand)->Transform.m_World);
+				const mxCVector3 up = egg.GetRow(1), at = egg.GetTranslation();
+				EXPECT_GT(up.y / up.Length(), std::cos(35.0f * 0.017453292f)) << name << " at " << t;
+				EXPECT_GT(at.z, 0.25f) << "in front of the belly";
+				EXPECT_LT(at.x, 0.0f) << "on the penguin's right";
+				EXPECT_GT(at.y, 0.3f);
+			}
+			play.Shutdown();
+		}
+	}
+
+	TEST_F(ModelContentTest, NestBonesStackTwelveEggsBottomLayerFirst)
+	{
+		mxCModel* nest = m_Models.Create("models/nest.mfm");
+		ASSERT_NE(nest, nullptr);
+		ASSERT_GE(nest->GetBoneCount(), 12u);
+		std::vector<mxCVector3> at;
+		for (uint32_t i = 0; i < 12; ++i)
+			at.push_back(nest->GetNode(nest->m_pBones[i].uNode)->Transform.m_World.GetTranslation());
+		for (uint32_t i = 0; i < 12; ++i)
+		{
+			EXPECT_LT(std::hypot(at[i].x, at[i].z), 0.9f) << "egg " << i + 1 << " lies inside the nest";
+			EXPECT_GT(at[i].y, 0.0f);
+			if (i > 0)
+			{
+				EXPECT_GE(at[i].y, at[i - 1].y - 0.05f) << "eggs fill the pile from the bottom";
+			}
+			for (uint32_t j = 0; j < i; ++j)
+			{
+				const mxCVector3 d(at[i].x - at[j].x, at[i].y - at[j].y, at[i].z - at[j].z);
+				EXPECT_GT(d.Length(), 0.2f) << "eggs " << j + 1 << " and " << i + 1 << " overlap";
+			}
+		}
+	}
+
+	TEST_F(ModelContentTest, PropsHaveTheMeshesAndMaterialsTheGameUses)
+	{
+		mxCModel* sky = m_Models.Create("models/skydome.mfm");
+		ASSERT_NE(sky, nullptr);
+		EXPECT_EQ(sky->GetMeshCount(), 2u) << "cloud layer (scrolled) and sky";
+		mxCModel* water = m_Models.Create("models/water.mfm");
+		ASSERT_NE(water, nullptr);
+		EXPECT_STRNE(water->GetMesh(0)->m_pMaterials[0].aszNames[mxMAT_NORMALMAP], "");
+		mxCModel* fish = m_Models.Create("models/fish.mfm");
+		ASSERT_NE(fish, nullptr);
+		for (const char* name : kFishAnimations)
+		{
+			mxCAnimation* a = m_Animations.Create(name);
+			ASSERT_NE(a, nullptr);
+			EXPECT_EQ(a->GetObjectCount(), fish->GetNodeCount()) << name;
+		}
+		mxCModel* egg = m_Models.Create("models/egg.mfm");
+		ASSERT_NE(egg, nullptr);
+		// A loose egg lies on its side with its centre 0.25 above the ice.
+		EXPECT_NEAR(egg->GetMesh(0)->m_Box.m_vMax.x, 0.25f, 0.01f);
+		EXPECT_EQ(Errors(), "");
+	}
+
+	TEST_F(ModelContentTest, CollisionFloorReachesPastTheRespawnCircleAndStopsBeforeFifteenAndAHalf)
+	{
+		mxCWorld* floor = m_Worlds.Create("worlds/world_collision.mfw");
+		ASSERT_NE(floor, nullptr);
+		// The players' own query: straight down from y = 1, world meshes, split tree.
+		auto hits = [&](float radius, float degrees) {
+			const float a = degrees * 0.017453292f;
+			mxCCollisionQuery q;
+			q.m_uFlags = mxCCollisionQuery::kTestWorld;
+			const mxSSegment s{{radius * std::sin(a), 1.0f, radius * std::cos(a)},
+			                   {radius * std::sin(a), -100.0f, radius * std::cos(a)}};
+			const bool hit = SegmentQuery(q, s, floor, true);
+			EXPECT_TRUE(!hit || std::fabs(q.m_vHitPoint.y) < 1e-5f) << "the floor lies at y = 0";
+			return hit;
+		};
+		for (int d = 0; d < 360; d += 2)
+		{
+			EXPECT_TRUE(hits(0.0f + d * 0.03f, float(d))) << "inside at " << d;
+			EXPECT_TRUE(hits(12.6f, float(d))) << "at 12.6 units, " << d << " degrees";
+			EXPECT_FALSE(hits(15.5f, float(d))) << "at 15.5 units, " << d << " degrees";
+		}
+		// The drawn world holds decoration but nothing that collides; the decoration keeps
+		// clear of every start and respawn point, so no penguin appears inside a snow drift.
+		const float kRespawnAngles[] = {0, 45, 90, 120, 135, 225, 240, 270, 315};
+		mxCWorld* world = m_Worlds.Create("worlds/world.mfw");
+		ASSERT_NE(world, nullptr);
+		EXPECT_GE(world->GetZoneCount(), 4u);
+		float lowest = 0;
+		for (uint32_t z = 0; z < world->GetZoneCount(); ++z)
+			for (uint32_t m = 0; m < world->GetZone(z)->uMeshCount; ++m)
+			{
+				const mxCMesh& mesh = world->GetZone(z)->pMeshes[m];
+				EXPECT_EQ(mesh.m_uFlags & mxCMesh::kFlagCollision, 0u);
+				// Materials after the floor (0) and the lip (1) are snow drifts and ice blocks.
+				const uint32_t firstDecoration =
+				    mesh.m_uMaterialCount > 2 ? mesh.m_pMaterials[2].uFirstVertex : mesh.m_uVertexCount;
+				// The floor (material 0) is flat at y = 0; the lip (material 1) goes under the water.
+				for (uint32_t v = 0; v < mesh.m_pMaterials[0].uVertexCount; ++v)
+					ASSERT_EQ(mesh.m_pVertices[v].vPosition.y, 0.0f) << mesh.m_szName;
+				for (uint32_t v = 0; v < mesh.m_uVertexCount; ++v)
+					lowest = std::min(lowest, mesh.m_pVertices[v].vPosition.y);
+				for (uint32_t v = firstDecoration; v < mesh.m_uVertexCount; ++v)
+					for (float a : kRespawnAngles)
+					{
+						const mxCVector3& p = mesh.m_pVertices[v].vPosition;
+						const float dx = p.x - 12.5f * std::sin(a * 0.017453292f), dz = p.z - 12.5f * std::cos(a * 0.017453292f);
+						ASSERT_GT(std::hypot(dx, dz), 0.6f) << mesh.m_szName << " near the respawn point at " << a;
+					}
+			}
+		EXPECT_LT(lowest, -2.25f) << "the lip reaches below the water line";
+	}
+
+	// A mistake in a source stops the build with the file and line, instead of making
+	// content that is quietly wrong.
+	TEST(ModelContentBuild, BadSourceLinesFailWithTheirPlace)
+	{
+		struct SCase
+		{
+			const char* file;
+			const char* text;
+			const char* expected;
+		};
+		const SCase cases[] = {
+		    {"characters.txt", "character x\n\tname X\n\taccessory cape 111111 222222\n\tdance d.pose\n",
+		     "characters.txt:3: unknown accessory cape"},
+		    {"characters.txt", "character x\n\tname X\n\tback 12345\n", "characters.txt:3: expected a colour RRGGBB"},
+		    {"skeleton.txt", "node Root - 0 0 0\nnode Arm Shoulder 1 0 0\n", "skeleton.txt:2: parent Shoulder"},
+		};
+		for (const SCase& c : cases)
+		{
+			test::ScopedTempDir dir;
+			fs::copy_file(kSources + "/skeleton.txt", "skeleton.txt");
+			fs::copy_file(kSources + "/characters.txt", "characters.txt");
+			test::WriteText(c.file, c.text);
+			const std::string cmd = kMeshgen + " players . players.xml 2> errors.txt";
+			EXPECT_NE(std::system(cmd.c_str()), 0) << c.file;
+			EXPECT_NE(test::ReadText("errors.txt").find(c.expected), std::string::npos) << test::ReadText("errors.txt");
+		}
+	}
+
+	// Content is made at build time: the same sources must give the same bytes every time.
+	TEST(ModelContentBuild, ToolWritesTheSameBytesTwice)
+	{
+		test::ScopedTempDir dir;
+		for (const char* run : {"a", "b"})
+		{
+			const std::string cmd = kMeshgen + " character " + kSources + " duchess " + run + "/archive " + run +
+			                        "/plain && " + kMeshgen + " pack " + run + "/players.zip " + run + "/archive";
+			ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+		}
+		size_t files = 0;
+		for (const auto& e : fs::recursive_directory_iterator("a"))
+		{
+			if (!e.is_regular_file())
+				continue;
+			const fs::path other = fs::path("b") / fs::relative(e.path(), "a");
+			ASSERT_TRUE(fs::exists(other)) << other;
+			EXPECT_EQ(test::ReadBytes(e.path()), test::ReadBytes(other)) << e.path();
+			++files;
+		}
+		EXPECT_EQ(files, 7u) << "model, victory animation, three textures, portrait and the archive";
+	}
+}
