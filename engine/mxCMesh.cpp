@@ -13,6 +13,8 @@
 #include "engine/mxCModelManager.h"
 #include "engine/mxCShader.h"
 #include "engine/mxCShaderManager.h"
+#include "engine/mxCTexture.h"
+#include "engine/mxCTextureManager.h"
 #include "engine/mxCWorld.h"
 #include "engine/mxCWorldManager.h"
 #include "engine/mxLog.h"
@@ -309,6 +311,29 @@ namespace
 		return core ? core->GetShaderManager() : nullptr;
 	}
 
+	mxCTextureManager* Textures()
+	{
+		mxCCore* core = mxCCore::GetInstance();
+		return core ? core->GetTextureManager() : nullptr;
+	}
+
+	// The material's texture names in the order of its eight texture records.
+	const mxEMaterialName kTextureNames[8] = {mxMAT_COLORMAP,  mxMAT_LAYERMAP1,  mxMAT_LAYERMAP2,   mxMAT_LAYERMAP3,
+	                                          mxMAT_NORMALMAP, mxMAT_AMBIENTMAP, mxMAT_SPECULARMAP, mxMAT_REFLECTIONMAP};
+	// What a slot left empty in the file samples: a missing colour map adds nothing to the
+	// material colour, a missing layer map multiplies by one, a missing normal map is the
+	// undisturbed normal, a missing specular map a faint shine, a missing reflection a black
+	// cube. (Black in every slot would draw each mesh without layer maps black and light it
+	// from a bent normal.)
+	const char* const kEmptyTextures[8] = {"",
+	                                       "mx_embedded_white",
+	                                       "mx_embedded_white",
+	                                       "mx_embedded_white",
+	                                       "mx_embedded_lightblue",
+	                                       "",
+	                                       "mx_embedded_darkgrey",
+	                                       "mx_embedded_cubeblack"};
+
 	void SetColor(mxCVector4& v, uint32_t argb)
 	{
 		v.Set(float((argb >> 16) & 0xFF) * 0.003921569f, float((argb >> 8) & 0xFF) * 0.003921569f,
@@ -345,8 +370,23 @@ bool mxCMesh::CreateDeviceObjects()
 			ok = ok && m_pIndexBuffer;
 		}
 	}
-	// Textures come from the texture manager once it exists; until then the colour map's
-	// alpha cannot add to the transparency found at load.
+	// Seven 2-D maps and the cube reflection map per material; a colour map with alpha makes
+	// the material (and its mesh) transparent on top of what the colours said at load.
+	if (mxCTextureManager* textures = Textures())
+		for (uint32_t k = 0; k < m_uMaterialCount; ++k)
+		{
+			mxSMaterial& m = m_pMaterials[k];
+			for (int t = 0; t < 8; ++t)
+				if (!m.apTextures[t])
+				{
+					const char* name = m.aszNames[kTextureNames[t]];
+					m.apTextures[t] = textures->Create(name[0] ? name : kEmptyTextures[t],
+					                                   t == 7 ? mxCTextureManager::TYPE_CUBE : mxCTextureManager::TYPE_2D);
+				}
+			if (m.apTextures[0] && m.apTextures[0]->HasAlpha())
+				m.bTransparent = true;
+			m_bTransparent = m_bTransparent || m.bTransparent;
+		}
 	if (mxCShaderManager* shaders = Shaders())
 		for (uint32_t k = 0; k < m_uMaterialCount; ++k)
 			if (!m_pMaterials[k].pEffect)
@@ -362,11 +402,18 @@ bool mxCMesh::CreateDeviceObjects()
 void mxCMesh::ReleaseDeviceObjects()
 {
 	mxCShaderManager* shaders = Shaders();
+	mxCTextureManager* textures = Textures();
 	for (uint32_t k = 0; k < m_uMaterialCount; ++k)
 	{
 		if (shaders)
 			shaders->Destroy(m_pMaterials[k].pEffect);
 		m_pMaterials[k].pEffect = nullptr;
+		for (mxCTexture*& texture : m_pMaterials[k].apTextures)
+		{
+			if (texture && textures)
+				textures->Destroy(texture);
+			texture = nullptr;
+		}
 	}
 	// Without a device the buffers went with it.
 	if (gfx::Device* device = Device())
@@ -459,7 +506,10 @@ void DefaultRenderCallback(mxCMesh* mesh)
 		{
 			if (model)
 				device->SetTransform(gfx::ETransform::World, world.Data());
+			if (material.apTextures[0] && material.apTextures[0]->GetTexture())
+				device->SetTexture(0, material.apTextures[0]->GetTexture());
 			draw();
+			device->SetTexture(0, nullptr);
 			if (model)
 				device->SetTransform(gfx::ETransform::World, mxCMatrix::Identity().Data());
 			continue;
@@ -475,11 +525,11 @@ void DefaultRenderCallback(mxCMesh* mesh)
 		effect->SetVector("g_LightColor", &lightColor.x);
 		effect->SetVector("g_LightColorCombined", &combined.x);
 		for (int s = 0; s < 8; ++s)
-			effect->SetTexture(kTextureParameters[s], nullptr);
+			effect->SetTexture(kTextureParameters[s],
+			                   material.apTextures[s] ? material.apTextures[s]->GetTexture() : nullptr);
 		for (uint32_t s = 0; s < 8; ++s)
 		{
-			// Texture records carry their filter once the texture manager exists; linear until then.
-			const uint32_t filter = gfx::FilterLinear;
+			const uint32_t filter = material.apTextures[s] ? material.apTextures[s]->GetFilter() : gfx::FilterLinear;
 			device->SetSamplerState(s, ESamplerState::MinFilter, filter);
 			device->SetSamplerState(s, ESamplerState::MagFilter,
 			                        filter == gfx::FilterAnisotropic ? gfx::FilterLinear : filter);
