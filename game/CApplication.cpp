@@ -8,8 +8,11 @@
 //   Shutdown   everything in the reverse order, settings written last (F)
 #include "game/CApplication.h"
 
+#include "engine/mxCCamera.h"
+#include "engine/mxCCameraManager.h"
 #include "engine/mxCCore.h"
 #include "engine/mxCD3D.h"
+#include "engine/mxCLight.h"
 #include "engine/mxCShaderManager.h"
 #include "engine/mxCTextureManager.h"
 #include "engine/mxLog.h"
@@ -21,11 +24,29 @@
 #include "engine/plugins/mxCPluginSpriteManager.h"
 #include "engine/plugins/mxCPluginTimer.h"
 #include "engine/plugins/mxCPluginWindow.h"
+#include "game/CAnimationManager.h"
+#include "game/CCamera.h"
+#include "game/CDynamicCamera.h"
+#include "game/CEggManager.h"
+#include "game/CFader.h"
+#include "game/CGameFlow.h"
 #include "game/CInputScript.h"
+#include "game/CLightManager.h"
+#include "game/CModelFactory.h"
+#include "game/CModelManager.h"
+#include "game/CNestManager.h"
+#include "game/CParticleDefinitions.h"
+#include "game/CParticleManager.h"
+#include "game/CPlayerDefManager.h"
+#include "game/CPlayerManager.h"
+#include "game/CPowerup.h"
 #include "game/CSettings.h"
 #include "game/CSoundManager.h"
+#include "game/CWorldManager.h"
 #include "game/CXml.h"
 #include "game/Variables.h"
+#include "game/menu/CHeadsUpDisplay.h"
+#include "game/menu/CMenuManager.h"
 #include "platform/Clock.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/Joystick.h"
@@ -48,6 +69,17 @@ namespace
 		if (!p)
 			return;
 		p->Shutdown();
+		delete p;
+		p = nullptr;
+	}
+
+	// The game systems' teardowns go by several names; each is called, then the object goes.
+	template <class T, class FTeardown>
+	void TearDown(T*& p, FTeardown&& teardown)
+	{
+		if (!p)
+			return;
+		teardown(*p);
 		delete p;
 		p = nullptr;
 	}
@@ -183,15 +215,116 @@ bool CApplication::Init()
 	m_pInput->Update();
 	m_pInput->Update();
 
+	// A.16 - A.17 the game's cel-shading effect and its render callback are not built yet:
+	// models and worlds draw with the engine's default effect and callback.
 	return InitGame();
 }
 
 bool CApplication::InitGame()
 {
-	// B.29 - B.30: the menu state and the joysticks' dead zone.
+	// B.4 the loading screen (and the step names it shows) does not exist yet.
+	mxCCameraManager* cameras = m_pCore->GetCameraManager();
+
+	// B.1 the screen-space camera: pixels, (0, 0) top left.
+	m_p2DCamera = new CCamera();
+	m_p2DCamera->Create("2D Camera", uint32_t(m_iWidth), uint32_t(m_iHeight), 0.0f, 0.0f, -1.0f, 1.0f,
+	                    mxCCamera::PROJECTION_PIXEL);
+	m_p2DCamera->Update();
+	if (mxCCamera* camera = m_p2DCamera->GetCamera())
+		camera->Clear(7);
+
+	// B.2 the scene camera, high above the floe looking down at it.
+	m_p3DCamera = new CCamera();
+	m_p3DCamera->Create("3D Camera", uint32_t(m_iWidth), uint32_t(m_iHeight), 73.74f,
+	                    float(m_iWidth) / float(m_iHeight), 0.1f, 512.0f, mxCCamera::PROJECTION_PERSPECTIVE);
+	m_p3DCamera->SetPosition(mxCVector3(0.0f, 100.0f, -75.0f));
+	m_p3DCamera->SetRotation(mxCVector3(62.5f, 0.0f, 0.0f));
+	m_p3DCamera->Update();
+	if (mxCCamera* camera = m_p3DCamera->GetCamera())
+		camera->Clear(7);
+
+	// B.3 the follow camera moves the scene camera.
+	m_pDynamicCamera = new CDynamicCamera();
+	m_pDynamicCamera->Create(m_p3DCamera);
+
+	// B.5 the round state machine.
+	m_pGameFlow = new CGameFlow();
+	m_pGameFlow->Init();
+
+	// B.6 sound; the menu music starts at once.
+	m_pSoundManager->Create(m_pCore->GetFileSystem());
+	m_pSoundManager->Load("data/sounds.xml", true);
+	m_pGameFlow->PlayMenuMusic();
+
+	// B.7 the brightness overlay is not built yet; the fader is.
+	m_pFader = new CFader();
+	m_pFader->Init();
+
+	// B.8 - B.11 the game's registries; the light manager makes "Ambient".
+	m_pWorldManager = new CWorldManager();
+	m_pWorldManager->Init();
+	m_pModelManager = new CModelManager();
+	m_pModelManager->Init();
+	m_pAnimationManager = new CAnimationManager();
+	m_pAnimationManager->Init();
+	m_pLightManager = new CLightManager();
+	m_pLightManager->Init();
+
+	// B.12 - B.14 characters, heads-up display, menus; then the water line.
+	m_pPlayerDefinitions = new CPlayerDefManager();
+	m_pPlayerDefinitions->Create("data/players.xml");
+	m_pHUD = new CHeadsUpDisplay();
+	m_pHUD->Create();
+	m_pMenuManager = new CMenuManager();
+	m_pMenuManager->Create();
+	m_fWaterLevel = -2.25f;
+
+	// B.15 particle effects.
+	m_pParticleDefinitions = new CParticleDefinitions();
+	m_pParticleDefinitions->Init();
+	m_pParticleDefinitions->Load("data/emitters.xml");
+
+	// B.16 the egg pool: every egg that can be in play at once.
+	m_pEggFactory = new CModelFactory();
+	m_pEggFactory->Create("models/egg.mfm", "egg", 37);
+
+	// B.17 - B.21 the gameplay managers and the fish.
+	m_pPlayerManager = new CPlayerManager();
+	m_pPlayerManager->Init();
+	m_pNestManager = new CNestManager();
+	m_pNestManager->Init();
+	m_pEggManager = new CEggManager();
+	m_pEggManager->Init();
+	m_pParticleManager = new CParticleManager();
+	m_pParticleManager->Init();
+	m_pPowerup = new CPowerup();
+	m_pPowerup->Create();
+
+	// B.22 - B.24 the sky light, the sky dome and the water are not built yet.
+
+	// B.25 the drawn floe is current; the collision floe is kept by name for the queries.
+	m_pWorldManager->SetCurrentWorld(m_pWorldManager->LoadWorld("worlds/world.mfw", "world"));
+	m_pWorldManager->LoadWorld("worlds/world_collision.mfw", "world_collision");
+
+	// B.26 overlay effects were made for a 1280 pixel wide screen.
+	m_pParticleDefinitions->ScaleScreenEffects(float(m_iWidth) / 1280.0f);
+
+	// B.27 the menu background, already in its steady state on the first frame.
+	CGameFlow::StartMenuAmbience();
+
+	// B.28 - B.30 the menu state and the joysticks' dead zone.
 	m_eState = GS_MENU;
 	for (uint32_t i = 0; i < 8; ++i)
 		m_pInput->GetJoystick(i).SetDeadZone(0.3f);
+
+	// B.31: the scene camera is the current one between frames.
+	if (cameras)
+		cameras->SetCurrentCamera(m_p3DCamera->GetCamera());
+
+	// An automated round starts without the menus (the flow takes the set-up from the
+	// command line).
+	if (m_Automation.bRound)
+		m_pGameFlow->StartRound(false);
 	return true;
 }
 
@@ -219,6 +352,45 @@ void CApplication::Update()
 	m_pCore->PumpMessages();
 	m_pTimer->Update();
 	m_pConsole->Update();
+	const float dt = float(m_pTimer->GetDelta());
+
+	// C.7 the flow may change the state; everything below sees the new one.
+	m_pGameFlow->Update(dt);
+
+	// C.8 - C.9 the round, or the menus. The sky light, the sky dome and the game model
+	// manager have no per-frame work; the UV animation plugin is not built yet.
+	if (m_eState == GS_PLAYING || m_eState == GS_ROUNDOVER)
+	{
+		m_pPlayerManager->Update(dt);
+		m_pNestManager->Update(dt);
+		m_pEggManager->Update(dt);
+		if (m_eState == GS_PLAYING)
+			m_pPowerup->Update(dt);
+		m_pParticleManager->Update(dt);
+		m_pHUD->Update(dt);
+		m_pWorldManager->Update(true);
+		m_pLightManager->Update();
+		m_pDynamicCamera->Update(dt);
+		if (m_eState == GS_ROUNDOVER)
+			m_pMenuManager->Update(dt);
+	}
+	else
+	{
+		// Paused: players, eggs, nests and the camera stand still; particles keep moving.
+		m_pParticleManager->Update(dt);
+		m_pMenuManager->Update(dt);
+	}
+
+	// C.10 sound hears from where the scene camera is and looks.
+	if (mxCCamera* camera = m_p3DCamera->GetCamera())
+		m_pSoundManager->SetListener(camera->GetPosition(), camera->m_Transform.m_World.GetRow(2));
+	m_pSoundManager->Update(dt);
+
+	// C.11 - C.13 cameras (the water is not built yet) and the fader.
+	m_p2DCamera->Update();
+	if (m_eState == GS_PLAYING || m_eState == GS_ROUNDOVER)
+		m_p3DCamera->Update();
+	m_pFader->Update(dt);
 
 	// C.14 Shift+Escape ends the run once this frame is drawn.
 	if (m_pInput->IsKeyPressed(kKeyEscape) && m_pInput->IsKeyDown(kKeyShift))
@@ -230,18 +402,60 @@ void CApplication::Render()
 	++m_uFrame;
 	mxCD3D* d3d = m_pCore->GetD3D();
 	gfx::Device* device = d3d ? d3d->GetDevice() : nullptr;
+	mxCCameraManager* cameras = m_pCore->GetCameraManager();
+	mxCCamera* camera3D = m_p3DCamera->GetCamera();
+	mxCCamera* camera2D = m_p2DCamera->GetCamera();
 
 	// D.1 the previous frame goes to the screen; D.2 recover a lost device.
 	if (device && !device->Present())
 		m_bDeviceLost = true;
 	HandleLostDevice();
 
-	// D.4 the 2D pass: until the menus exist, a black frame.
-	if (device && device->BeginScene())
+	// D.3 the scene. The sky dome and the water are not built yet. Everything but the
+	// world is drawn under a brighter ambient light.
+	if (m_eState != GS_MENU && cameras && camera3D)
 	{
-		device->Clear(3, 0xFF000000, 1.0f, 0);
-		device->EndScene();
+		cameras->SetCurrentCamera(camera3D);
+		if (camera3D->BeginRender(3))
+		{
+			m_pWorldManager->Render();
+			mxCLight* ambient = m_pLightManager->GetLight("Ambient");
+			const uint32_t ambientColor = ambient ? ambient->m_uColor : 0;
+			if (ambient)
+				ambient->m_uColor = 0x80FFFFFFu;
+			m_pModelManager->Render();
+			m_pPlayerManager->Render();
+			m_pNestManager->Render();
+			m_pEggManager->Render();
+			m_pParticleManager->Render3D();
+			m_pPowerup->Render();
+			if (ambient)
+				ambient->m_uColor = ambientColor;
+			camera3D->EndRender();
+		}
 	}
+
+	// D.4 the overlay by state; the brightness overlay is not built yet.
+	if (cameras && camera2D)
+	{
+		cameras->SetCurrentCamera(camera2D);
+		if (camera2D->BeginRender(m_eState == GS_MENU ? 3 : 2))
+		{
+			if (m_eState == GS_PLAYING)
+				m_pHUD->Render();
+			else
+				m_pMenuManager->Render();
+			m_pParticleManager->Render2D();
+			m_pConsole->Render();
+			if (m_eState == GS_PLAYING || m_eState == GS_MENU)
+				m_pFader->Render();
+			camera2D->EndRender();
+		}
+	}
+
+	// D.5 the scene camera is current between frames (the world's visibility uses it).
+	if (cameras && camera3D)
+		cameras->SetCurrentCamera(camera3D);
 
 	WriteScreenshots();
 	if (m_Automation.uFrames && m_uFrame >= m_Automation.uFrames)
@@ -283,7 +497,9 @@ void CApplication::HandleLostDevice()
 	if (!m_bDeviceLost || device->TestCooperativeLevel() != gfx::ECooperativeLevel::NotReset)
 		return;
 
-	// E.2 release what lives on the device, reset, rebuild in the reverse order.
+	// E.2 release what lives on the device, reset, rebuild in the reverse order (the
+	// water's reflection is not built yet).
+	m_pParticleManager->OnLostDevice();
 	m_pConsole->OnLostDevice();
 	m_pFonts->OnLostDevice();
 	m_pQuads->OnLostDevice();
@@ -295,18 +511,38 @@ void CApplication::HandleLostDevice()
 	m_pQuads->OnResetDevice();
 	m_pFonts->OnResetDevice();
 	m_pConsole->OnResetDevice();
+	m_pParticleManager->OnResetDevice();
+	// The cameras' old surfaces went with the reset.
+	for (CCamera* camera : {m_p3DCamera, m_p2DCamera})
+		if (camera && camera->GetCamera())
+			camera->GetCamera()->AttachToBackBuffer();
 	m_bDeviceLost = false;
 }
 
 bool CApplication::Shutdown()
 {
-	// F.1 the game systems.
-	if (m_pSoundManager)
-	{
-		m_pSoundManager->DestroyManager();
-		delete m_pSoundManager;
-		m_pSoundManager = nullptr;
-	}
+	// F.1 the game systems. The sky light, the sky dome, the water and the brightness
+	// overlay are not built yet.
+	TearDown(m_pMenuManager, [](CMenuManager& p) { p.Destroy(); });
+	TearDown(m_pPlayerManager, [](CPlayerManager& p) { p.DestroyManager(); });
+	TearDown(m_pPlayerDefinitions, [](CPlayerDefManager& p) { p.Destroy(); });
+	TearDown(m_pNestManager, [](CNestManager& p) { p.DestroyManager(); });
+	TearDown(m_pEggManager, [](CEggManager& p) { p.DestroyManager(); });
+	TearDown(m_pPowerup, [](CPowerup& p) { p.Destroy(); });
+	TearDown(m_pParticleManager, [](CParticleManager& p) { p.Destroy(); });
+	TearDown(m_pParticleDefinitions, [](CParticleDefinitions& p) { p.Destroy(); });
+	TearDown(m_pEggFactory, [](CModelFactory& p) { p.Destroy(); });
+	TearDown(m_pHUD, [](CHeadsUpDisplay& p) { p.Destroy(); });
+	TearDown(m_pSoundManager, [](CSoundManager& p) { p.DestroyManager(); });
+	TearDown(m_pDynamicCamera, [](CDynamicCamera& p) { p.Destroy(); });
+	TearDown(m_pGameFlow, [](CGameFlow& p) { p.Shutdown(); });
+	TearDown(m_pFader, [](CFader& p) { p.Shutdown(); });
+	TearDown(m_p3DCamera, [](CCamera& p) { p.Destroy(); });
+	TearDown(m_p2DCamera, [](CCamera& p) { p.Destroy(); });
+	ShutdownAndDelete(m_pLightManager);
+	ShutdownAndDelete(m_pAnimationManager);
+	ShutdownAndDelete(m_pModelManager);
+	ShutdownAndDelete(m_pWorldManager);
 
 	// F.2 the message handlers go back to the system's.
 	if (m_pConsole)
@@ -314,7 +550,7 @@ bool CApplication::Shutdown()
 	if (m_pWindow)
 		m_pWindow->SetMessageHandler(nullptr);
 
-	// F.3 plugins.
+	// F.3 plugins (the UV animation plugin is not built yet).
 	ShutdownAndDelete(m_pTimer);
 	ShutdownAndDelete(m_pSprites);
 	ShutdownAndDelete(m_pQuads);

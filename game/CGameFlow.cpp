@@ -65,6 +65,13 @@ bool CGameFlow::Init()
 
 void CGameFlow::Shutdown()
 {
+	// The application shuts the sound manager down first, and it releases every sound it
+	// still tracks: the handles are gone then and are only forgotten.
+	if (!Sound())
+	{
+		m_pMenuMusic = m_pGameMusic = m_pAmbiance = m_pScoreboardMusic = nullptr;
+		return;
+	}
 	Stop(m_pMenuMusic);
 	Stop(m_pGameMusic);
 	Stop(m_pAmbiance);

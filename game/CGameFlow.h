@@ -23,7 +23,7 @@ public:
 
 	// Reads the automation's results file name; always true.
 	bool Init();
-	// Stops the music it holds.
+	// Stops the music it holds (only forgets it once the sound manager is gone).
 	void Shutdown();
 
 	// Set-up, from the menus. A new player count starts the tally of wins again.

@@ -2,8 +2,6 @@
 #include "game/GameTextures.h"
 
 #include "engine/mxCCore.h"
-
-#if __has_include("engine/mxCTextureManager.h")
 #include "engine/mxCTextureManager.h"
 
 namespace
@@ -34,19 +32,3 @@ namespace gametex
 		texture = nullptr;
 	}
 }
-#else
-namespace gametex
-{
-	void SetSearchPath(const char*)
-	{
-	}
-	mxCTexture* Load(const char*)
-	{
-		return nullptr;
-	}
-	void Release(mxCTexture*& texture)
-	{
-		texture = nullptr;
-	}
-}
-#endif

@@ -1,36 +1,21 @@
 // GameplayLinks.cpp -- the gameplay's calls into the systems around it: tuning variables, the round, effects, camera, HUD, collision.
 #include "game/GameplayLinks.h"
 
+#include "engine/mxCCollisionQuery.h"
+#include "engine/mxCMesh.h"
+#include "engine/mxCModel.h"
 #include "engine/mxCTransform.h"
+#include "engine/mxCWorld.h"
 #include "engine/plugins/mxCPluginConsole.h"
 #include "engine/plugins/mxCPluginTimer.h"
 #include "game/CApplication.h"
+#include "game/CDynamicCamera.h"
+#include "game/CGameFlow.h"
+#include "game/CParticleDefinitions.h"
+#include "game/CParticleEmitter.h"
+#include "game/CParticleManager.h"
 #include "game/CWorldManager.h"
 #include "game/menu/CHeadsUpDisplay.h"
-
-#if __has_include("game/CGameFlow.h")
-#include "game/CGameFlow.h"
-#define FB_HAVE_GAMEFLOW 1
-#endif
-#if __has_include("game/CParticleManager.h") && __has_include("game/CParticleDefinitions.h")
-#include "game/CParticleDefinitions.h"
-#include "game/CParticleManager.h"
-#define FB_HAVE_PARTICLES 1
-#endif
-#if __has_include("game/CDynamicCamera.h")
-#include "game/CDynamicCamera.h"
-#define FB_HAVE_DYNAMICCAMERA 1
-#endif
-#include "engine/mxCCollisionQuery.h"
-#include "engine/mxCWorld.h"
-
-#include <utility>
-
-// The engine's mesh renderer is linked in only once it exists: until then the draws are
-// skipped (the simulation does not depend on them). Weak references to its two entries
-// keep the gameplay linkable either way.
-extern "C" void _ZN8mxCModel6RenderEb(mxCModel*, bool) __attribute__((weak));
-extern "C" void _ZN7mxCMesh6RenderEv(mxCMesh*) __attribute__((weak));
 
 namespace gameplay
 {
@@ -52,7 +37,6 @@ namespace gameplay
 		return playerNumber >= 1 && playerNumber <= 4 ? kColors[playerNumber - 1] : 0u;
 	}
 
-#if FB_HAVE_GAMEFLOW
 	static CGameFlow* Flow()
 	{
 		return g_pApplication ? g_pApplication->GetGameFlow() : nullptr;
@@ -77,23 +61,6 @@ namespace gameplay
 		if (CGameFlow* flow = Flow())
 			flow->EndRound();
 	}
-#else
-	int32_t GameMode()
-	{
-		return 0;
-	}
-	float Countdown()
-	{
-		return 0.0f;
-	}
-	float TimeLeft()
-	{
-		return kNoFlowTimeLeft;
-	}
-	void EndRound()
-	{
-	}
-#endif
 
 	float FrameTime()
 	{
@@ -101,8 +68,7 @@ namespace gameplay
 		return timer ? static_cast<float>(timer->GetDelta()) : 0.0f;
 	}
 
-#if FB_HAVE_PARTICLES
-	using Emitter = decltype(std::declval<CParticleManager&>().Spawn(nullptr, nullptr));
+	using Emitter = CParticleEmitter*;
 
 	static Emitter Spawn(const char* name, const mxCVector3* position)
 	{
@@ -139,26 +105,7 @@ namespace gameplay
 		if (CParticleManager* particles = g_pApplication ? g_pApplication->GetParticleManager() : nullptr)
 			particles->RemoveEmittersAttachedTo(node);
 	}
-#else
-	void SpawnEffect(const char*, const mxCVector3&)
-	{
-	}
-	void* SpawnAttachedEffect(const char*, mxCTransform*)
-	{
-		return nullptr;
-	}
-	void SetEffectEnabled(void*, bool)
-	{
-	}
-	void ResetEffect(void*)
-	{
-	}
-	void RemoveEffectsAttachedTo(mxCTransform*)
-	{
-	}
-#endif
 
-#if FB_HAVE_DYNAMICCAMERA
 	void AddFocusPoint(const mxCVector3* point, float weight)
 	{
 		if (CDynamicCamera* camera = g_pApplication ? g_pApplication->GetDynamicCamera() : nullptr)
@@ -169,14 +116,6 @@ namespace gameplay
 		if (CDynamicCamera* camera = g_pApplication ? g_pApplication->GetDynamicCamera() : nullptr)
 			camera->RemoveFocusPoint(point);
 	}
-#else
-	void AddFocusPoint(const mxCVector3*, float)
-	{
-	}
-	void RemoveFocusPoint(const mxCVector3*)
-	{
-	}
-#endif
 
 	void PulseScore(int32_t playerNumber)
 	{
@@ -227,13 +166,13 @@ namespace gameplay
 
 	void DrawModel(mxCModel* model)
 	{
-		if (model && _ZN8mxCModel6RenderEb)
-			_ZN8mxCModel6RenderEb(model, true);
+		if (model)
+			model->Render(true);
 	}
 
 	void DrawMesh(mxCMesh* mesh)
 	{
-		if (mesh && _ZN7mxCMesh6RenderEv)
-			_ZN7mxCMesh6RenderEv(mesh);
+		if (mesh)
+			mesh->Render();
 	}
 }

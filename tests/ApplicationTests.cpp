@@ -5,6 +5,7 @@
 #include <stb_image.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace
@@ -18,6 +19,14 @@ namespace
 		                            "/floebrawl' " + arguments + " > out.txt 2>&1";
 		const int status = std::system(command.c_str());
 		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	}
+
+	// The installed game's content, seen from the current directory as the game sees it
+	// beside its program.
+	void LinkContent()
+	{
+		for (const char* folder : {"data", "textures"})
+			std::filesystem::create_directory_symlink(std::filesystem::path(FLOEBRAWL_GAME_DIR) / folder, folder);
 	}
 
 	bool IsBlackPicture(const char* file, int wantWidth, int wantHeight)
@@ -53,10 +62,10 @@ namespace
 
 class ApplicationTest : public test::EngineTest {};
 
-TEST_F(ApplicationTest, EmptyDirectoryRunLogsStartAndStopInOrderAndWritesDefaults)
+TEST_F(ApplicationTest, FirstRunLogsStartAndStopInOrderAndWritesDefaults)
 {
-	ASSERT_EQ(RunGame("--no-splash --frames 5 --screenshot 5:shot.png"), 0) << test::ReadText("out.txt");
-	EXPECT_TRUE(IsBlackPicture("shot.png", 800, 600));
+	LinkContent();
+	ASSERT_EQ(RunGame("--no-splash --frames 5"), 0) << test::ReadText("out.txt");
 	EXPECT_EQ(test::ReadText("Settings.xml"), kDefaultSettings);
 	EXPECT_FALSE(test::Exists("mxAssert.txt"));
 	EXPECT_FALSE(test::Exists("mxMemory.txt"));
@@ -66,7 +75,8 @@ TEST_F(ApplicationTest, EmptyDirectoryRunLogsStartAndStopInOrderAndWritesDefault
 	EXPECT_EQ(log.rfind("Initializing mxCCPUInfo\n", 0), 0u);
 	const char* const started[] = {"mxCCPUInfo",           "mxCD3D",           "mxCFileSystem",
 	                               "mxCCameraManager",     "mxCShaderManager", "mxCTextureManager",
-	                               "mxCLightManager",      "mxCPluginWindow",  "mxCPluginConsole",
+	                               "mxCLightManager",      "mxCWorldManager",  "mxCModelManager",
+	                               "mxCAnimationManager",  "mxCPluginWindow",  "mxCPluginConsole",
 	                               "mxCPluginFontManager", "mxCPluginInput",   "mxCPluginProfiler",
 	                               "mxCPluginQuadManager", "mxCPluginSpriteManager", "mxCPluginTimer"};
 	size_t at = 0;
@@ -76,6 +86,16 @@ TEST_F(ApplicationTest, EmptyDirectoryRunLogsStartAndStopInOrderAndWritesDefault
 		ASSERT_NE(found, std::string::npos) << name << " starts, in order";
 		at = found;
 	}
+	// The game's systems go between the engine's start and its shutdown, the round's
+	// managers before the registries they hold records of.
+	const char* const destroyed[] = {"CPlayerManager", "CPlayerDefinitionManager", "CNestManager", "CEggManager",
+	                                 "CHeadsUpDisplay", "CSoundManager"};
+	for (const char* name : destroyed)
+	{
+		const size_t found = log.find(std::string("Destroying ") + name + "\n", at);
+		ASSERT_NE(found, std::string::npos) << name << " is destroyed, in order";
+		at = found;
+	}
 	for (auto it = std::rbegin(started); it != std::rend(started); ++it)
 	{
 		const size_t found = log.find(std::string("Shutting down ") + *it + "\n", at);
@@ -83,6 +103,18 @@ TEST_F(ApplicationTest, EmptyDirectoryRunLogsStartAndStopInOrderAndWritesDefault
 		at = found;
 	}
 	EXPECT_FALSE(test::Exists("mxError.txt")) << test::ReadText("mxError.txt");
+}
+
+TEST_F(ApplicationTest, WithoutContentTheGameStillStartsAndEndsInAnEmptyMenu)
+{
+	ASSERT_EQ(RunGame("--no-splash --frames 5 --screenshot 5:shot.png"), 0) << test::ReadText("out.txt");
+	EXPECT_TRUE(IsBlackPicture("shot.png", 800, 600));
+	EXPECT_EQ(test::ReadText("Settings.xml"), kDefaultSettings);
+	// What is missing is named in the error log.
+	const std::string errors = test::ReadText("mxError.txt");
+	for (const char* file : {"worlds/world.mfw", "models/egg.mfm"})
+		EXPECT_NE(errors.find(file), std::string::npos) << file << "\n" << errors;
+	EXPECT_NE(test::ReadText("mxLog.txt").find("Shutting down mxCCPUInfo\n"), std::string::npos);
 }
 
 TEST_F(ApplicationTest, ShiftEscapeAndClosingEndTheRunAfterTheFrameTheyArriveIn)

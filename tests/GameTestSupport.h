@@ -7,7 +7,6 @@
 // Sets the application's members from tests; the game sets them only in its start-up.
 struct CApplicationTestAccess
 {
-	static void Clear(CApplication& a);
 	static void SetCore(CApplication& a, mxCCore* p) { a.m_pCore = p; }
 	static void SetInput(CApplication& a, mxCPluginInput* p) { a.m_pInput = p; }
 	static void SetTimer(CApplication& a, mxCPluginTimer* p) { a.m_pTimer = p; }

@@ -313,6 +313,50 @@ namespace
 		EXPECT_EQ(Errors(), "");
 	}
 
+	// Direct3D draws a triangle from the side it runs clockwise on. Every face of the content
+	// must be seen from where its vertex normals point (outside for a penguin or an egg,
+	// inside for the sky dome), or the device culls it there and the back of the far side
+	// shows through. In file order the engine's face normal (p1 − p2) × (p0 − p1) points
+	// away from the clockwise side.
+	TEST_F(ModelContentTest, FacesRunClockwiseSeenFromWhereTheirNormalsPoint)
+	{
+		auto check = [](const mxCMesh& mesh, const std::string& what) {
+			uint32_t wrong = 0;
+			for (uint32_t f = 0; f < mesh.m_uFaceCount; ++f)
+			{
+				const mxSVertex* v[3];
+				for (int k = 0; k < 3; ++k)
+					v[k] = &mesh.m_pVertices[mesh.m_pFaces[f].auIndex[k]];
+				const mxCVector3 n = mxCross(v[1]->vPosition - v[2]->vPosition, v[0]->vPosition - v[1]->vPosition);
+				const mxCVector3 normals = v[0]->vNormal + v[1]->vNormal + v[2]->vNormal;
+				// Slivers far below a pixel have no side worth the name (rounding decides it).
+				wrong += n.Length() > 1e-6f && n.Dot(normals) > 0.0f;
+			}
+			EXPECT_EQ(wrong, 0u) << what << ": " << wrong << " of " << mesh.m_uFaceCount << " faces turned away";
+		};
+		std::string base;
+		std::vector<std::string> models;
+		for (const SCharacter& c : Characters(&base))
+			models.push_back(base + c.sSource + "/model.mfm");
+		for (const char* name : kProps)
+			models.push_back(name);
+		for (const std::string& name : models)
+		{
+			mxCModel* model = m_Models.Create(name.c_str());
+			ASSERT_NE(model, nullptr) << name;
+			for (uint32_t m = 0; m < model->GetMeshCount(); ++m)
+				check(*model->GetMesh(m), name + " " + model->GetMesh(m)->m_szName);
+		}
+		for (const char* name : {"worlds/world.mfw", "worlds/world_collision.mfw"})
+		{
+			mxCWorld* world = m_Worlds.Create(name);
+			ASSERT_NE(world, nullptr) << name;
+			for (uint32_t z = 0; z < world->GetZoneCount(); ++z)
+				for (uint32_t m = 0; m < world->GetZone(z)->uMeshCount; ++m)
+					check(world->GetZone(z)->pMeshes[m], std::string(name) + " " + world->GetZone(z)->pMeshes[m].m_szName);
+		}
+	}
+
 	TEST_F(ModelContentTest, CollisionFloorReachesPastTheRespawnCircleAndStopsBeforeFifteenAndAHalf)
 	{
 		mxCWorld* floor = m_Worlds.Create("worlds/world_collision.mfw");

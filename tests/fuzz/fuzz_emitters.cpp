@@ -12,9 +12,8 @@
 #include <string>
 #include <unistd.h>
 
-// The game's application object is not part of this target; the emitters find no cameras
+// No application is made here (g_pApplication stays null): the emitters find no cameras
 // and no timer through it and simulate on their own.
-__attribute__((weak)) CApplication* g_pApplication = nullptr;
 
 namespace
 {
