@@ -67,15 +67,14 @@ namespace
 			for (uint32_t s = 0; s < segments; ++s)
 			{
 				const uint32_t a = first + r * row + s, b = a + 1, c = a + row, d = c + 1;
-				mesh.AddTriangle(a, c, b);
-				mesh.AddTriangle(b, c, d);
+				mesh.AddTriangle(a, b, c);
+				mesh.AddTriangle(b, d, c);
 			}
 	}
 
 	// A w x h rectangle in the plane z = z, facing -z (towards the test camera), its texture
-	// top (v = 0) at +y. The projection mirrors x, so the corners that run clockwise in the
-	// picture run counter-clockwise in the model's x-right, y-up view; clockwise false
-	// winds it the other way round.
+	// top (v = 0) at +y, wound clockwise in the model's x-right, y-up view as the writer
+	// takes front faces; clockwise false winds it the other way round.
 	void AddWall(mxCMeshWriter& mesh, float w, float h, float z, bool clockwise = true, float cx = 0.0f,
 	             float cy = 0.0f)
 	{
@@ -86,13 +85,13 @@ namespace
 		const uint32_t d = mesh.AddVertex(Vertex({cx - w / 2, cy - h / 2, z}, n, t, 0, 1));
 		if (clockwise)
 		{
-			mesh.AddTriangle(a, c, b);
-			mesh.AddTriangle(a, d, c);
+			mesh.AddTriangle(a, b, c);
+			mesh.AddTriangle(a, c, d);
 		}
 		else
 		{
-			mesh.AddTriangle(a, b, c);
-			mesh.AddTriangle(a, c, d);
+			mesh.AddTriangle(a, c, b);
+			mesh.AddTriangle(a, d, c);
 		}
 	}
 
@@ -131,8 +130,8 @@ namespace
 			for (uint32_t s = 0; s < around; ++s)
 			{
 				const uint32_t a = r * row + s, b = a + 1, c = a + row, d = c + 1;
-				mesh.AddTriangle(a, b, c);
-				mesh.AddTriangle(b, d, c);
+				mesh.AddTriangle(a, c, b);
+				mesh.AddTriangle(b, c, d);
 			}
 		return model;
 	}
@@ -389,9 +388,9 @@ TEST_F(MeshRenderTest, PointLightSkipsMeshesOutsideItsReach)
 	EXPECT_STREQ(effect->GetTechnique(), "PointLight");
 }
 
-// Triangles that run clockwise in the picture face the camera; the others are culled.
-// The engine's projection mirrors x, so this is the other way round from the model's
-// own x-right, y-up view of them, as in the game.
+// Triangles written clockwise as seen from the camera in the model's own view face it;
+// the others are culled. The engine's projection mirrors x (the picture shows them the
+// other way round), so this holds only because the file stores them reversed.
 TEST_F(MeshRenderTest, ClockwiseTrianglesFaceTheCameraAndTheOthersAreCulled)
 {
 	mxCModelWriter writer;

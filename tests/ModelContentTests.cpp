@@ -313,11 +313,12 @@ namespace
 		EXPECT_EQ(Errors(), "");
 	}
 
-	// Direct3D draws a triangle from the side it runs clockwise on. Every face of the content
-	// must be seen from where its vertex normals point (outside for a penguin or an egg,
-	// inside for the sky dome), or the device culls it there and the back of the far side
-	// shows through. In file order the engine's face normal (p1 − p2) × (p0 − p1) points
-	// away from the clockwise side.
+	// Direct3D draws a triangle from the side it runs clockwise on in the picture. Every face
+	// of the content must be seen from where its vertex normals point (outside for a penguin
+	// or an egg, inside for the sky dome), or the device culls it there and the back of the
+	// far side shows through. The engine's projection mirrors x, so in file order the
+	// engine's face normal (p1 − p2) × (p0 − p1) points to the side a face is drawn from
+	// (the writer stores the faces meshgen winds clockwise the other way round).
 	TEST_F(ModelContentTest, FacesRunClockwiseSeenFromWhereTheirNormalsPoint)
 	{
 		auto check = [](const mxCMesh& mesh, const std::string& what) {
@@ -330,7 +331,7 @@ namespace
 				const mxCVector3 n = mxCross(v[1]->vPosition - v[2]->vPosition, v[0]->vPosition - v[1]->vPosition);
 				const mxCVector3 normals = v[0]->vNormal + v[1]->vNormal + v[2]->vNormal;
 				// Slivers far below a pixel have no side worth the name (rounding decides it).
-				wrong += n.Length() > 1e-6f && n.Dot(normals) > 0.0f;
+				wrong += n.Length() > 1e-6f && n.Dot(normals) < 0.0f;
 			}
 			EXPECT_EQ(wrong, 0u) << what << ": " << wrong << " of " << mesh.m_uFaceCount << " faces turned away";
 		};
