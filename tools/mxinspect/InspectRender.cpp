@@ -47,6 +47,7 @@ namespace
 		const char* pszFile = nullptr;
 		const char* pszOut = nullptr;
 		const char* pszAnim = nullptr;
+		const char* pszGame = nullptr;  // the game's folder; the working directory by default
 		float       fTime = 0.0f;
 		float       fYaw = 180.0f;   // the camera in front of a model that faces +z
 		float       fPitch = kPitch;
@@ -91,6 +92,8 @@ namespace
 			bool ok = true;
 			if (opt == "--out" && value(1))
 				o.pszOut = *++a;
+			else if (opt == "--game" && value(1))
+				o.pszGame = *++a;
 			else if (opt == "--anim" && value(1))
 				o.pszAnim = *++a;
 			else if (opt == "--time" && value(1))
@@ -242,6 +245,20 @@ namespace
 				return false;
 			}
 			m_bCore = true;
+			if (o.pszGame)
+			{
+				// The game's two data roots under its folder; the log stays in the working directory.
+				std::string root = o.pszGame;
+				if (!root.empty() && root.back() != '/')
+					root += '/';
+				if (root.size() + 5 >= 256)
+				{
+					std::fprintf(stderr, "mxinspect render: the game folder's name is too long\n");
+					return false;
+				}
+				m_Core.GetFileSystem()->SetDataRoots(root.c_str(), (root + "data/").c_str());
+				m_Core.GetFileSystem()->ScanZips();
+			}
 			plat::SWindowDesc desc;
 			desc.m_szTitle = "mxinspect";
 			desc.m_iWidth = int(m_uWidth);
@@ -286,6 +303,8 @@ namespace
 			m_Core.GetCameraManager()->SetCurrentCamera(nullptr);
 			if (m_pCamera)
 				m_Core.GetCameraManager()->Destroy(m_pCamera);
+			if (m_pTarget)
+				m_Core.GetD3D()->GetDevice()->ReleaseTexture(m_pTarget);
 			m_Core.GetD3D()->ReleaseDevice();
 			if (m_pWindow)
 				plat::DestroyWindow(m_pWindow);
@@ -361,6 +380,21 @@ namespace
 			m_pSun->UpdateTransform();
 			m_pAmbient->UpdateTransform();
 
+			// The back buffer keeps no alpha; a picture with a clear background is drawn into a
+			// target of its own.
+			gfx::Device* device = m_Core.GetD3D()->GetDevice();
+			gfx::Surface* target = device->GetBackBuffer();
+			if ((o.uBackground >> 24) != 0xFF)
+			{
+				m_pTarget = device->CreateRenderTarget(m_uWidth, m_uHeight, gfx::EFormat::A8R8G8B8);
+				target = m_pTarget ? device->GetTextureSurface(m_pTarget, 0) : nullptr;
+				if (!target)
+				{
+					std::fprintf(stderr, "mxinspect render: no render target: %s\n", gfx::LastError().c_str());
+					return false;
+				}
+				m_pCamera->m_apRenderTargets[0] = target;
+			}
 			if (!m_pCamera->BeginRender(gfx::ClearTarget | gfx::ClearZBuffer))
 				return false;
 			if (m_pWorld)
@@ -379,8 +413,7 @@ namespace
 				}
 			}
 			lights->SetCurrentLight(nullptr);
-			gfx::Device* device = m_Core.GetD3D()->GetDevice();
-			const bool read = device->ReadPixels(device->GetBackBuffer(), rgba, width, height);
+			const bool read = device->ReadPixels(target, rgba, width, height);
 			m_pCamera->EndRender();
 			return read;
 		}
@@ -422,6 +455,7 @@ namespace
 		mxCLight*          m_pAmbient = nullptr;
 		mxCLight*          m_pSun = nullptr;
 		mxCCamera*         m_pCamera = nullptr;
+		gfx::Texture*      m_pTarget = nullptr;
 		mxCSphere          m_Sphere;
 		uint32_t           m_uWidth = 0, m_uHeight = 0;
 		bool               m_bCore = false;
@@ -453,11 +487,11 @@ namespace
 	const SCommand kCommands[] = {
 		{"render",
 		 "FILE --out PNG [--anim ANIM --time T] [--size W H] [--yaw DEG] [--pitch DEG] [--zoom Z] [--background ARGB] "
-		 "[--supersample N]",
+		 "[--supersample N] [--game DIR]",
 		 kAnyArgs, Render,
 		 "draws a model or a world (.mfw) with the default effect, an ambient and a sun light, framed from above "
 		 "and in front (yaw 180 faces a model's front, 0 is the game camera's heading); writes PNG, or TGA when "
-		 "the name ends in .tga"},
+		 "the name ends in .tga; --game reads the game folder DIR instead of the working directory"},
 	};
 }
 
