@@ -5,6 +5,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +24,8 @@ namespace plat
 		// A stream keeps four buffers of this many frames queued: about 1.5 s at 44.1 kHz,
 		// which covers a slow frame or a short load between two Updates.
 		constexpr size_t kStreamFrames = 16384;
+
+		bool g_bLoopbackForTests = false;
 
 		int64_t NowNanoseconds()
 		{
@@ -308,6 +311,11 @@ namespace plat
 	SoundEngine* SoundEngine::Create(const char* deviceName)
 	{
 		auto* engine = new SoundEngine;
+		if (g_bLoopbackForTests)
+		{
+			CreateLoopback(*engine);
+			return engine;
+		}
 		ALCdevice* device = alcOpenDevice(deviceName);
 		if (!device)
 		{
@@ -315,21 +323,61 @@ namespace plat
 			                                   : std::string("no sound device could be opened");
 			return engine;
 		}
-		ALCcontext* context = alcCreateContext(device, nullptr);
+		engine->Attach(device, nullptr);
+		return engine;
+	}
+
+	void SoundEngine::CreateLoopback(SoundEngine& engine)
+	{
+		using Open = LPALCLOOPBACKOPENDEVICESOFT;
+		using Render = LPALCRENDERSAMPLESSOFT;
+		const bool present = alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback");
+		auto open = present ? reinterpret_cast<Open>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT")) : nullptr;
+		auto render = present ? reinterpret_cast<Render>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT")) : nullptr;
+		ALCdevice* device = open && render ? open(nullptr) : nullptr;
+		if (!device)
+		{
+			engine.m_DeviceError = "OpenAL has no loopback device";
+			return;
+		}
+		const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+		                             ALC_FREQUENCY, kLoopbackRate, ALC_HRTF_SOFT, ALC_FALSE, 0};
+		if (engine.Attach(device, attributes))
+			engine.m_pRenderLoopback = reinterpret_cast<void*>(render);
+	}
+
+	bool SoundEngine::Attach(void* openedDevice, const int* attributes)
+	{
+		auto* device = static_cast<ALCdevice*>(openedDevice);
+		ALCcontext* context = alcCreateContext(device, attributes);
 		if (!context || !alcMakeContextCurrent(context))
 		{
 			if (context)
 				alcDestroyContext(context);
 			alcCloseDevice(device);
-			engine->m_DeviceError = "the sound device refused a mixing context";
-			return engine;
+			m_DeviceError = "the sound device refused a mixing context";
+			return false;
 		}
-		engine->m_pDevice = device;
-		engine->m_pContext = context;
+		m_pDevice = device;
+		m_pContext = context;
 		// The minimum distance of each sound is its reference distance: full volume inside
 		// it, minDistance / distance beyond it.
 		alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
-		return engine;
+		return true;
+	}
+
+	void SoundEngine::SetLoopbackForTests(bool on)
+	{
+		g_bLoopbackForTests = on;
+	}
+
+	bool SoundEngine::RenderLoopback(float* out, size_t frames)
+	{
+		if (!m_pRenderLoopback || !out)
+			return false;
+		auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(m_pRenderLoopback);
+		render(static_cast<ALCdevice*>(m_pDevice), out, ALCsizei(frames));
+		return true;
 	}
 
 	void SoundEngine::Release()

@@ -142,6 +142,17 @@ namespace plat
 		// Stops everything, frees every source and sound and closes the device.
 		void Release();
 
+		// For tests only; the game never calls these. While on, Create ignores the device name
+		// and opens OpenAL Soft's loopback device (stereo float at kLoopbackRate): nothing is
+		// mixed until RenderLoopback asks for it, on the caller's thread, so a test's timeline
+		// is the audio it rendered and no busy machine can shift it against the test's actions.
+		static void SetLoopbackForTests(bool on);
+		static constexpr int kLoopbackRate = 44100;
+		// Mixes the next frames of a loopback engine into out (interleaved left, right). False,
+		// and out untouched, for an engine on a real device or on none.
+		bool RenderLoopback(float* out, size_t frames);
+		bool IsLoopback() const { return m_pRenderLoopback != nullptr; }
+
 		bool        HasDevice() const { return m_pContext != nullptr; }
 		// Why there is no device; empty with one.
 		const char* GetDeviceError() const { return m_DeviceError.c_str(); }
@@ -177,10 +188,14 @@ namespace plat
 		friend class SoundSource;
 		SoundEngine() = default;
 		~SoundEngine();
+		static void CreateLoopback(SoundEngine& engine);
+		// Makes the mixing context on an opened device; closes the device when that fails.
+		bool   Attach(void* openedDevice, const int* attributes);
 		Sound* Start(SoundSource* source, bool is3D, const SoundVector& position, bool loop, bool startPaused);
 
 		void*        m_pDevice = nullptr;   // ALCdevice
 		void*        m_pContext = nullptr;  // ALCcontext
+		void*        m_pRenderLoopback = nullptr;  // alcRenderSamplesSOFT of a loopback device
 		std::string  m_DeviceError;
 		std::string  m_LastError;
 		std::vector<std::unique_ptr<SoundSource>> m_Sources;

@@ -1,10 +1,9 @@
-// SoundEngineTests.cpp -- the OpenAL sound engine, heard through OpenAL Soft's wave writer.
+// SoundEngineTests.cpp -- the OpenAL sound engine, heard through OpenAL Soft's loopback device and wave writer.
 #include "platform/SoundEngine.h"
 #include "tests/SoundTestSupport.h"
 #include "tests/TestSupport.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -21,16 +20,15 @@ namespace
 	// of two speakers.
 	constexpr double kCentreGain = 0.596;
 
-	// An engine on the wave writer plus the wall clock since it opened, which is where its
-	// sounds land in the written file.
+	// An engine on the loopback device: it mixes only when the test renders, so where a sound
+	// lands in the capture depends on what the test did before each render and on nothing else.
 	class Session
 	{
 	public:
 		Session()
 		{
-			test::PrepareSoundOutput();
-			m_pEngine = SoundEngine::Create();
-			m_Start = std::chrono::steady_clock::now();
+			test::CLoopbackMix::CreateLoopback([this] { m_pEngine = SoundEngine::Create(); });
+			m_Mix.Attach(m_pEngine);
 		}
 		~Session()
 		{
@@ -39,14 +37,15 @@ namespace
 		}
 		SoundEngine* operator->() const { return m_pEngine; }
 		SoundEngine* Get() const { return m_pEngine; }
-		double Now() const
-		{
-			return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_Start).count();
-		}
+		// Seconds of audio rendered: where a sound started now is heard.
+		double Now() const { return m_Mix.Now(); }
+		// Renders the given seconds, updating the engine every 10 ms as a frame loop does.
 		void Pump(double seconds)
 		{
-			test::Pump(seconds, [this] { m_pEngine->Update(); });
+			m_Mix.Render(seconds, [this] { m_pEngine->Update(); });
 		}
+		// Renders without updating the engine, as a frame loop that hangs.
+		void Stall(double seconds) { m_Mix.Render(seconds); }
 		SoundSource* Add(const std::vector<uint8_t>& bytes, ESoundStreamMode mode = ESoundStreamMode::Auto,
 		                 bool preload = true)
 		{
@@ -56,14 +55,15 @@ namespace
 		}
 		test::SCapture Close()
 		{
+			test::SCapture capture = m_Mix.Capture();
 			m_pEngine->Release();
 			m_pEngine = nullptr;
-			return test::ReadCapture();
+			return capture;
 		}
 
 	private:
-		SoundEngine*                          m_pEngine = nullptr;
-		std::chrono::steady_clock::time_point m_Start;
+		SoundEngine*      m_pEngine = nullptr;
+		test::CLoopbackMix m_Mix;
 	};
 }
 
@@ -175,10 +175,19 @@ TEST(SoundEngine, LoopsPlayOnPausesHoldAndStopsEnd)
 	const double stopped = s.Now();
 
 	const test::SCapture c = s.Close();
-	EXPECT_GT(c.Rms(0, stillLooping - 0.1, stillLooping - 0.03), 0.2);  // past the file's length
-	EXPECT_LT(c.Peak(0, paused - 0.1, paused - 0.02), 0.01);
-	EXPECT_GT(c.Rms(0, resumed - 0.1, resumed - 0.03), 0.2);
-	EXPECT_LT(c.Peak(0, stopped - 0.1, stopped), 0.01);
+	// Heard while looping and again once resumed, silent while paused and once stopped.
+	const auto bursts = c.Bursts();
+	ASSERT_EQ(bursts.size(), 2u);
+	EXPECT_NEAR(bursts[0].begin, 0.0, 0.002);
+	EXPECT_NEAR(bursts[0].end, stillLooping, 0.002);  // more than three times the file's length
+	EXPECT_NEAR(bursts[1].begin, paused, 0.002);
+	EXPECT_NEAR(bursts[1].end, resumed, 0.002);
+	EXPECT_LT(c.Peak(0, resumed + 0.002, stopped), 0.01);
+	// The loop wraps without a gap, before the pause and after it.
+	for (double t = 0.005; t + 0.02 < stillLooping; t += 0.02)
+		EXPECT_GT(c.Rms(0, t, t + 0.02), 0.3) << "gap at " << t;
+	for (double t = paused + 0.005; t + 0.02 < resumed; t += 0.02)
+		EXPECT_GT(c.Rms(0, t, t + 0.02), 0.3) << "gap at " << t;
 }
 
 TEST(SoundEngine, StartedPausedIsSilentUntilUnpaused)
@@ -200,8 +209,8 @@ TEST(SoundEngine, StartedPausedIsSilentUntilUnpaused)
 	sound->SetPaused(false);
 	EXPECT_TRUE(sound->IsFinished());
 	const test::SCapture c = s.Close();
-	EXPECT_GT(c.Onset(), unpaused - 0.04);  // the writer mixes a little ahead of the clock
-	EXPECT_LT(c.Onset(), unpaused + 0.05);
+	EXPECT_GE(c.Onset(), unpaused);
+	EXPECT_LT(c.Onset(), unpaused + 0.001);
 }
 
 TEST(SoundEngine, StreamsPlayWithoutGapsAndWrapWhenLooped)
@@ -227,12 +236,31 @@ TEST(SoundEngine, StreamsPlayWithoutGapsAndWrapWhenLooped)
 	EXPECT_FALSE(b->IsFinished());
 	b->Stop();
 	EXPECT_TRUE(b->IsFinished());
+	const double loopEnd = s.Now();
+	s.Pump(0.1);
+
+	// A frame loop that stalls for longer than the queued buffers last starves the stream:
+	// that is not its end, and the next Update carries on where it ran dry.
+	Sound* starved = s->Play2D(onceSource, false, false);
+	const double starvedStart = s.Now();
+	s.Stall(0.5);
+	EXPECT_FALSE(starved->IsFinished());
+	s.Pump(0.5);
+	EXPECT_TRUE(starved->IsFinished());
 
 	const test::SCapture c = s.Close();
-	for (double t = start + 0.03; t < start + 0.55; t += 0.02)
+	for (double t = start; t + 0.02 <= start + 0.6; t += 0.02)
 		EXPECT_GT(c.Rms(0, t, t + 0.02), 0.15) << "gap at " << t - start;
-	for (double t = loopStart + 0.03; t < loopStart + 0.55; t += 0.02)
+	for (double t = loopStart; t + 0.02 <= loopEnd; t += 0.02)
 		EXPECT_GT(c.Rms(1, t, t + 0.02), 0.2) << "looped stream gap at " << t - loopStart;
+	const auto bursts = c.Bursts();
+	ASSERT_EQ(bursts.size(), 4u);
+	EXPECT_NEAR(bursts[0].Length(), 0.6, 0.002);
+	EXPECT_NEAR(bursts[1].Length(), loopEnd - loopStart, 0.002);
+	// The starved stream went quiet once its queue ran out and played the rest when fed.
+	EXPECT_NEAR(bursts[2].begin, starvedStart, 0.002);
+	EXPECT_LT(bursts[2].end, starvedStart + 0.5);
+	EXPECT_NEAR(bursts[2].Length() + bursts[3].Length(), 0.6, 0.002);
 }
 
 TEST(SoundEngine, WavAndOggFromMemoryDecodeNowOrAtFirstPlay)
@@ -375,11 +403,15 @@ TEST(SoundEngine, WithoutADeviceEverythingWorksSilently)
 	EXPECT_FALSE(e->HasDevice());
 	EXPECT_STRNE(e->GetDeviceError(), "");
 
+	// Progress is kept by the wall clock here, so every check leaves half a second or more
+	// for a test thread that a busy machine holds up.
 	const auto tone = MakeTone(440, 0.1, 1, 0.5f);
 	const auto music = MakeTone(440, 0.1, 2, 0.5f, EToneFormat::Ogg);
+	const auto longTone = MakeTone(440, 0.7, 1, 0.5f);
 	SoundSource* effect = e->AddSource("effect", tone.data(), tone.size());
 	SoundSource* stream = e->AddSource("music", music.data(), music.size(), ESoundStreamMode::Stream);
-	ASSERT_TRUE(effect && stream);
+	SoundSource* slow = e->AddSource("slow", longTone.data(), longTone.size());
+	ASSERT_TRUE(effect && stream && slow);
 	std::vector<uint8_t> garbage(100, 1);
 	EXPECT_EQ(e->AddSource("bad", garbage.data(), garbage.size()), nullptr);  // still checked
 
@@ -387,27 +419,33 @@ TEST(SoundEngine, WithoutADeviceEverythingWorksSilently)
 	Sound* once = e->Play3D(effect, {1, 0, 0}, false, false);
 	Sound* streamed = e->Play2D(stream, false, false);
 	Sound* looped = e->Play2D(effect, true, false);
-	Sound* held = e->Play2D(effect, false, true);
-	ASSERT_TRUE(once && streamed && looped && held);
+	Sound* longer = e->Play2D(slow, false, false);
+	Sound* held = e->Play2D(slow, false, true);
+	ASSERT_TRUE(once && streamed && looped && longer && held);
 	once->SetVolume(0.5f);
 	once->SetPosition({2, 0, 0});
 	once->SetVelocity({1, 0, 0});
 	EXPECT_EQ(once->GetPosition().x, 2.0f);
-	EXPECT_FALSE(once->IsFinished());
 	test::Pump(0.2, [&] { e->Update(); });
 	// Sounds still take their time to play out.
 	EXPECT_TRUE(once->IsFinished());
 	EXPECT_TRUE(streamed->IsFinished());
+	EXPECT_FALSE(longer->IsFinished());
 	EXPECT_FALSE(looped->IsFinished());
 	EXPECT_FALSE(held->IsFinished());
 	held->SetPaused(false);
 	test::Pump(0.05, [&] { e->Update(); });
 	held->SetPaused(true);
-	test::Pump(0.1, [&] { e->Update(); });
-	EXPECT_FALSE(held->IsFinished());  // 50 ms of its 100 ms played
+	test::Pump(0.7, [&] { e->Update(); });
+	EXPECT_FALSE(held->IsFinished());  // paused time does not count
+	held->SetPaused(false);
+	test::Pump(0.7, [&] { e->Update(); });
+	EXPECT_TRUE(held->IsFinished());
+	EXPECT_TRUE(longer->IsFinished());
+	EXPECT_FALSE(looped->IsFinished());
 	e->StopAll();
-	EXPECT_TRUE(looped->IsFinished() && held->IsFinished());
-	for (Sound* s : {once, streamed, looped, held})
+	EXPECT_TRUE(looped->IsFinished());
+	for (Sound* s : {once, streamed, looped, longer, held})
 		s->Release();
 	e->Update();
 	EXPECT_EQ(e->GetSoundCount(), 0u);
@@ -460,4 +498,78 @@ TEST(SoundEngine, RunningOutOfVoicesRefusesNewSoundsUntilOldOnesAreGone)
 	s->Update();
 	EXPECT_EQ(s->GetSoundCount(), 0u);
 	EXPECT_NE(s->Play2D(source, false, false), nullptr);
+}
+
+
+// The one engine test on a real output device: OpenAL Soft's wave writer, which mixes on its
+// own thread in real time and falls behind the clock on a busy machine. So nothing here is
+// placed by the clock: the test waits until the mixer reports each sound finished, silent
+// sounds waited for in the same way keep the sounds apart in the file, and each sound is then
+// found in the written signal itself.
+TEST(SoundEngine, TheOutputDeviceWritesWhatIsPlayed)
+{
+	test::PrepareSoundOutput();
+	SoundEngine* e = SoundEngine::Create();
+	ASSERT_TRUE(e->HasDevice()) << e->GetDeviceError();
+	EXPECT_FALSE(e->IsLoopback());
+	auto add = [&](const std::vector<uint8_t>& bytes) {
+		SoundSource* source = e->AddSource("tone", bytes.data(), bytes.size());
+		EXPECT_NE(source, nullptr) << e->GetLastError();
+		return source;
+	};
+	SoundSource* stereo = add(MakeTone(440, 0.12, 2, 0.8f));
+	SoundSource* mono = add(MakeTone(440, 0.12, 1, 0.8f));
+	SoundSource* loop = add(MakeTone(440, 0.1, 2, 0.5f));
+	SoundSource* gap = add(MakeTone(440, 0.08, 2, 0.0f));
+	SoundSource* timer = add(MakeTone(440, 0.4, 2, 0.0f));
+	ASSERT_TRUE(stereo && mono && loop && gap && timer);
+	mono->SetDefaultMinDistance(2.0f);
+	e->SetListener({0, 0, 0}, {0, 0, -1}, {0, 0, 0}, {0, 1, 0});
+
+	auto playOut = [&](Sound* sound) {
+		ASSERT_NE(sound, nullptr) << e->GetLastError();
+		EXPECT_TRUE(test::PumpUntil([&] { return sound->IsFinished(); }, [&] { e->Update(); }))
+		    << "the mixer never finished a sound";
+		sound->Release();
+	};
+	Sound* quieter = e->Play2D(stereo, false, true);
+	ASSERT_NE(quieter, nullptr);
+	quieter->SetVolume(0.5f);
+	quieter->SetPaused(false);
+	playOut(quieter);
+	playOut(e->Play2D(gap, false, false));
+	playOut(e->Play3D(mono, {-4, 0, 0}, false, false));
+	playOut(e->Play2D(gap, false, false));
+	playOut(e->Play3D(mono, {4, 0, 0}, false, false));
+	playOut(e->Play2D(gap, false, false));
+	// The loop plays at least as long as the silent timer started after it.
+	Sound* looped = e->Play2D(loop, true, false);
+	ASSERT_NE(looped, nullptr);
+	playOut(e->Play2D(timer, false, false));
+	EXPECT_FALSE(looped->IsFinished());
+	looped->Stop();
+	EXPECT_TRUE(looped->IsFinished());
+	playOut(e->Play2D(gap, false, false));
+	e->Release();
+
+	const test::SCapture c = test::ReadCapture();
+	const auto bursts = c.Bursts();
+	ASSERT_EQ(bursts.size(), 4u);
+	const struct
+	{
+		const char* what;
+		double      left, right;
+	} tones[] = {{"stereo at half volume", 0.4, 0.4}, {"left", 0.4, 0.0}, {"right", 0.0, 0.4}};
+	for (size_t i = 0; i < std::size(tones); ++i)
+	{
+		EXPECT_NEAR(bursts[i].Length(), 0.12, 0.003) << tones[i].what;
+		EXPECT_NEAR(c.Peak(0, bursts[i].begin + 0.02, bursts[i].end - 0.02), tones[i].left, 0.03) << tones[i].what;
+		EXPECT_NEAR(c.Peak(1, bursts[i].begin + 0.02, bursts[i].end - 0.02), tones[i].right, 0.03) << tones[i].what;
+	}
+	const auto& held = bursts[3];
+	EXPECT_GT(held.Length(), 0.39);
+	for (double t = held.begin + 0.005; t + 0.02 < held.end; t += 0.02)
+		EXPECT_GT(c.Rms(0, t, t + 0.02), 0.3) << "loop gap at " << t - held.begin;
+	// Stopped for good: the gap that followed is silent to the end of the file.
+	EXPECT_GT(c.Seconds() - held.end, 0.07);
 }

@@ -1,11 +1,10 @@
-// SoundManagerTests.cpp -- sound definitions, aliases, tracked 3D sounds and the listener, heard through the wave writer.
+// SoundManagerTests.cpp -- sound definitions, aliases, tracked 3D sounds and the listener, heard through OpenAL Soft.
 #include "engine/mxCFileSystem.h"
 #include "game/CSoundManager.h"
 #include "tests/SoundTestSupport.h"
 #include "tests/TestSupport.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <regex>
 #include <cstdlib>
@@ -88,6 +87,13 @@ namespace
 	}
 }
 
+enum class EOutput
+{
+	None,        // no device: the game runs silently
+	Loopback,    // mixed only when the test renders, so the capture is the test's timeline
+	WaveWriter,  // the real device path: mixed on OpenAL's thread in real time into the wave file
+};
+
 class SoundManagerTest : public test::EngineTest
 {
 protected:
@@ -98,39 +104,57 @@ protected:
 		m_FileSystem.Shutdown();
 	}
 
-	// With a device the manager writes to the wave file; without one it runs silently.
-	void Create(bool withDevice)
+	void Create(EOutput output)
 	{
-		if (withDevice)
-			test::PrepareSoundOutput();
-		ASSERT_TRUE(m_Manager.Create(&m_FileSystem, withDevice ? nullptr : kNoDevice));
-		if (withDevice)
+		m_Output = output;
+		bool created = false;
+		if (output == EOutput::Loopback)
+			test::CLoopbackMix::CreateLoopback([&] { created = m_Manager.Create(&m_FileSystem); });
+		else
+		{
+			if (output == EOutput::WaveWriter)
+				test::PrepareSoundOutput();
+			created = m_Manager.Create(&m_FileSystem, output == EOutput::None ? kNoDevice : nullptr);
+		}
+		ASSERT_TRUE(created);
+		if (output != EOutput::None)
 		{
 			ASSERT_TRUE(m_Manager.GetEngine()->HasDevice()) << m_Manager.GetEngine()->GetDeviceError();
 		}
-		m_Start = std::chrono::steady_clock::now();
+		if (output == EOutput::Loopback)
+			m_Mix.Attach(m_Manager.GetEngine());
 	}
 	bool Load(const std::string& xml)
 	{
 		test::WriteText("data/sounds.xml", xml);
 		return m_Manager.Load("data/sounds.xml", true);
 	}
-	double Now() const
-	{
-		return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_Start).count();
-	}
+	// Seconds of audio rendered on the loopback device: where a sound started now is heard.
+	double Now() const { return m_Mix.Now(); }
+	// Runs frames of 10 ms: on the loopback device each renders its 10 ms of audio, without
+	// one each takes 10 ms of wall-clock time.
 	void Pump(double seconds, const std::function<void()>& beforeUpdate = {})
 	{
-		test::Pump(seconds, [&] {
+		auto frame = [&] {
 			if (beforeUpdate)
 				beforeUpdate();
 			m_Manager.Update(0.01f);
-		});
+		};
+		if (m_Output == EOutput::Loopback)
+			m_Mix.Render(seconds, frame);
+		else
+			test::Pump(seconds, frame);
+	}
+	// Runs frames until done holds; for the wave writer, whose mixer keeps its own time.
+	void PumpUntil(const std::function<bool()>& done)
+	{
+		EXPECT_TRUE(test::PumpUntil(done, [&] { m_Manager.Update(0.01f); })) << "the mixer never got there";
 	}
 	test::SCapture Close()
 	{
+		test::SCapture capture = m_Mix.Capture();
 		m_Manager.DestroyManager();
-		return test::ReadCapture();
+		return m_Output == EOutput::WaveWriter ? test::ReadCapture() : capture;
 	}
 	float MinDistance(const char* alias, size_t variant = 0)
 	{
@@ -140,12 +164,13 @@ protected:
 
 	mxCFileSystem m_FileSystem;
 	CSoundManager m_Manager;
-	std::chrono::steady_clock::time_point m_Start;
+	EOutput       m_Output = EOutput::None;
+	test::CLoopbackMix m_Mix;
 };
 
 TEST_F(SoundManagerTest, DefinitionFilesAreReadWithTheirErrors)
 {
-	Create(false);
+	Create(EOutput::None);
 	WriteTone("data/sounds/menu_back.wav");
 	WriteTone("data/sounds/step1.wav");
 	WriteTone("data/sounds/step2.wav");
@@ -196,7 +221,7 @@ TEST_F(SoundManagerTest, DefinitionFilesAreReadWithTheirErrors)
 
 TEST_F(SoundManagerTest, FilesWithoutTheRootOrItsAttributesAreRefused)
 {
-	Create(false);
+	Create(EOutput::None);
 	WriteTone("data/sounds/a.wav");
 	WriteTone("data/sounds/a.ogg", 0.5f, 0.1, 1, 440, EToneFormat::Ogg);
 	const std::string good = "<definition alias=\"a\" basefilename=\"a\"/>\n";
@@ -232,7 +257,7 @@ TEST_F(SoundManagerTest, FilesWithoutTheRootOrItsAttributesAreRefused)
 
 TEST_F(SoundManagerTest, SoundFilesAreReadFromArchives)
 {
-	Create(false);
+	Create(EOutput::None);
 	test::WriteBytes("data/sounds.zip",
 	                 StoredZip({{"sounds/splash1.wav", test::MakeTone(440, 0.1, 1, 0.5f)},
 	                            {"sounds/splash2.wav", test::MakeTone(440, 0.2, 1, 0.5f)},
@@ -251,7 +276,7 @@ TEST_F(SoundManagerTest, SoundFilesAreReadFromArchives)
 
 TEST_F(SoundManagerTest, UnknownAliasesAreReportedAndPlayNothing)
 {
-	Create(false);
+	Create(EOutput::None);
 	ASSERT_TRUE(Load(Sounds("")));
 	mxCVector3 at(1, 2, 3), velocity(0, 0, 0);
 	EXPECT_EQ(m_Manager.PlaySound2D("music_menu", 1.0f, true), nullptr);
@@ -274,7 +299,7 @@ TEST_F(SoundManagerTest, UnknownAliasesAreReportedAndPlayNothing)
 
 TEST_F(SoundManagerTest, VariantsArePickedAtRandom)
 {
-	Create(false);
+	Create(EOutput::None);
 	WriteTone("data/sounds/step1.wav", 0.5f, 0.05);
 	WriteTone("data/sounds/step2.wav", 0.5f, 0.06);
 	WriteTone("data/sounds/step3.wav", 0.5f, 0.07);
@@ -294,7 +319,7 @@ TEST_F(SoundManagerTest, VariantsArePickedAtRandom)
 
 TEST_F(SoundManagerTest, TwoDimensionalSoundsPlayAtTheirVolumeAndAreReleasedWhenDone)
 {
-	Create(true);
+	Create(EOutput::Loopback);
 	WriteTone("data/sounds/menu_forward.wav", 0.8f, 0.12, 2);
 	WriteTone("data/sounds/ambiance.wav", 0.8f, 0.1, 2, 330);
 	ASSERT_TRUE(Load(Sounds("<definition alias=\"menu_forward\" basefilename=\"menu_forward\"/>\n"
@@ -329,11 +354,16 @@ TEST_F(SoundManagerTest, TwoDimensionalSoundsPlayAtTheirVolumeAndAreReleasedWhen
 	EXPECT_LT(c.Peak(0, stoppedAt - 0.07, stoppedAt), 0.01);
 }
 
+// On the real device path: the wave writer mixes on its own thread, which a busy machine holds
+// up, so each sound is waited for until the mixer has played it out, a silent one waited for
+// in the same way keeps it apart from the next, and the sounds are found in the signal.
 TEST_F(SoundManagerTest, ThreeDimensionalSoundsAreHeardFromTheirSideOfTheListener)
 {
-	Create(true);
+	Create(EOutput::WaveWriter);
 	WriteTone("data/sounds/player_kick.wav", 0.8f, 0.12);
-	ASSERT_TRUE(Load(Sounds("<definition alias=\"player_kick\" basefilename=\"player_kick\" mindistance=\"2\"/>\n")));
+	WriteTone("data/sounds/gap.wav", 0.0f, 0.08, 2);
+	ASSERT_TRUE(Load(Sounds("<definition alias=\"player_kick\" basefilename=\"player_kick\" mindistance=\"2\"/>\n"
+	                        "<definition alias=\"gap\" basefilename=\"gap\"/>\n")));
 	// The camera looks down the world's +z axis; in the engine's left-handed world -x is on
 	// its left.
 	m_Manager.SetListener(mxCVector3(0, 5, -10), mxCVector3(0, 0, 1));
@@ -347,25 +377,27 @@ TEST_F(SoundManagerTest, ThreeDimensionalSoundsAreHeardFromTheirSideOfTheListene
 		{{8, 5, -10}, 0.0, 0.2},
 		{{-1, 5, -10}, 0.8, 0.0},  // inside the minimum distance
 	};
-	double started[std::size(cases)];
-	for (size_t i = 0; i < std::size(cases); ++i)
+	for (const auto& c : cases)
 	{
-		ASSERT_NE(m_Manager.PlaySound3D("player_kick", &cases[i].at, false), nullptr);
-		started[i] = Now();
-		Pump(0.16);
+		ASSERT_NE(m_Manager.PlaySound3D("player_kick", &c.at, false), nullptr);
+		PumpUntil([&] { return m_Manager.GetTracked3DCount() == 0; });  // played out and released
+		ASSERT_NE(m_Manager.PlaySound2D("gap", 1.0f, false), nullptr);
+		PumpUntil([&] { return m_Manager.GetTracked2DCount() == 0; });
 	}
-	EXPECT_EQ(m_Manager.GetTracked3DCount(), 0u);
 	const test::SCapture c = Close();
+	const auto bursts = c.Bursts();
+	ASSERT_EQ(bursts.size(), std::size(cases));
 	for (size_t i = 0; i < std::size(cases); ++i)
 	{
-		EXPECT_NEAR(c.Peak(0, started[i] + 0.03, started[i] + 0.09), cases[i].left, 0.03) << i;
-		EXPECT_NEAR(c.Peak(1, started[i] + 0.03, started[i] + 0.09), cases[i].right, 0.03) << i;
+		EXPECT_NEAR(bursts[i].Length(), 0.12, 0.003) << i;
+		EXPECT_NEAR(c.Peak(0, bursts[i].begin + 0.02, bursts[i].end - 0.02), cases[i].left, 0.03) << i;
+		EXPECT_NEAR(c.Peak(1, bursts[i].begin + 0.02, bursts[i].end - 0.02), cases[i].right, 0.03) << i;
 	}
 }
 
 TEST_F(SoundManagerTest, TrackedSoundsFollowTheirTargetUntilItIsForgotten)
 {
-	Create(true);
+	Create(EOutput::Loopback);
 	WriteTone("data/sounds/powerup_fire_loop.wav", 0.8f, 0.1);
 	ASSERT_TRUE(Load(Sounds("<definition alias=\"powerup_fire_loop\" basefilename=\"powerup_fire_loop\" "
 	                        "mindistance=\"4\"/>\n")));
@@ -374,6 +406,7 @@ TEST_F(SoundManagerTest, TrackedSoundsFollowTheirTargetUntilItIsForgotten)
 	mxCVector3 position(-4, 0, 0), velocity(0, 0, 0);
 	CSoundManager::SoundHandle fire = m_Manager.PlaySound3D("powerup_fire_loop", &position, true, &velocity);
 	ASSERT_NE(fire, nullptr);
+	const double startedAt = Now();
 	Pump(0.15);
 	const double leftAt = Now();
 	position = mxCVector3(4, 0, 0);  // the player walks over to the right
@@ -386,20 +419,31 @@ TEST_F(SoundManagerTest, TrackedSoundsFollowTheirTargetUntilItIsForgotten)
 	const double forgottenAt = Now();
 	EXPECT_EQ(m_Manager.GetTracked3DCount(), 1u);  // still playing, looped
 	EXPECT_FLOAT_EQ(fire->GetPosition().x, -4.0f);  // mirrored: world x 4
-	// The wave writer mixes up to a period ahead of the clock, so each window ends well
-	// before the change that follows it.
+	// Each move is heard from the next 10 ms frame on; the windows span whole phases after it.
 	const test::SCapture c = Close();
-	EXPECT_GT(c.Peak(0, leftAt - 0.1, leftAt - 0.04), 0.7);
-	EXPECT_LT(c.Peak(1, leftAt - 0.1, leftAt - 0.04), 0.01);
-	EXPECT_LT(c.Peak(0, rightAt - 0.1, rightAt - 0.04), 0.01);
-	EXPECT_GT(c.Peak(1, rightAt - 0.1, rightAt - 0.04), 0.7);
-	EXPECT_LT(c.Peak(0, forgottenAt - 0.1, forgottenAt - 0.04), 0.01);  // stayed where it was
-	EXPECT_GT(c.Peak(1, forgottenAt - 0.1, forgottenAt - 0.04), 0.7);
+	const struct
+	{
+		const char* what;
+		double      from, to;
+		bool        onLeft;
+	} phases[] = {
+		{"on the left", startedAt, leftAt, true},
+		{"walked to the right", leftAt, rightAt, false},
+		{"forgotten: stays where it was", rightAt, forgottenAt, false},
+	};
+	for (const auto& p : phases)
+	{
+		for (double t = p.from + 0.01; t + 0.02 <= p.to; t += 0.02)  // the loop never drops out
+		{
+			EXPECT_GT(c.Peak(p.onLeft ? 0 : 1, t, t + 0.02), 0.7) << p.what << " at " << t;
+			EXPECT_LT(c.Peak(p.onLeft ? 1 : 0, t, t + 0.02), 0.01) << p.what << " at " << t;
+		}
+	}
 }
 
 TEST_F(SoundManagerTest, ListenerAndTrackedVelocitiesShiftThePitch)
 {
-	Create(true);
+	Create(EOutput::Loopback);
 	WriteTone("data/sounds/music_game.wav", 0.5f, 0.2, 1, 440);
 	ASSERT_TRUE(Load(Sounds("<definition alias=\"music_game\" basefilename=\"music_game\" mindistance=\"5000\"/>\n")));
 	const mxCVector3 look(0, 0, 1);
@@ -419,31 +463,31 @@ TEST_F(SoundManagerTest, ListenerAndTrackedVelocitiesShiftThePitch)
 	const double flown = Now();
 	Pump(0.1);  // at rest again
 	const double rested = Now();
-	m_Manager.DestroyManager();
-	test::SCapture c = test::ReadCapture();
-	EXPECT_NEAR(Frequency(c, 0, flying + 0.05, flown - 0.02), 440 * 443.3 / 343.3, 15);
-	EXPECT_NEAR(Frequency(c, 0, rested - 0.07, rested - 0.01), 440, 15);
+	test::SCapture c = Close();
+	EXPECT_NEAR(Frequency(c, 0, flying + 0.02, flown), 440 * 443.3 / 343.3, 15);
+	EXPECT_NEAR(Frequency(c, 0, flown + 0.02, rested), 440, 15);
 
 	// A sound that follows a player running away from the camera drops in pitch; once its
 	// velocity is forgotten it is still again.
-	Create(true);
+	Create(EOutput::Loopback);
 	ASSERT_TRUE(Load(Sounds("<definition alias=\"player_kicked\" basefilename=\"music_game\" mindistance=\"5000\"/>\n")));
 	m_Manager.SetListener(mxCVector3(0, 0, 0), look);
 	mxCVector3 runner(0, 0, 1000), away(0, 0, 100);
 	ASSERT_NE(m_Manager.PlaySound3D("player_kicked", &runner, true, &away), nullptr);
+	const double kicked = Now();
 	Pump(0.2);
 	const double running = Now();
 	m_Manager.ForgetTarget(&away);
 	Pump(0.15);
 	const double stopped = Now();
 	c = Close();
-	EXPECT_NEAR(Frequency(c, 0, running - 0.12, running - 0.01), 440 * 343.3 / 443.3, 15);
-	EXPECT_NEAR(Frequency(c, 0, stopped - 0.1, stopped - 0.01), 440, 15);
+	EXPECT_NEAR(Frequency(c, 0, kicked + 0.02, running), 440 * 343.3 / 443.3, 15);
+	EXPECT_NEAR(Frequency(c, 0, running + 0.02, stopped), 440, 15);
 }
 
 TEST_F(SoundManagerTest, WithoutADeviceTheGameRunsSilentlyAfterOneWarning)
 {
-	Create(false);
+	Create(EOutput::None);
 	const std::string warnings = ReadText("mxWarning.txt");
 	EXPECT_EQ(warnings.rfind("CSoundManager::Create Line: ", 0), 0u) << warnings;
 	EXPECT_NE(warnings.find("No sound device available"), std::string::npos);
@@ -466,7 +510,7 @@ TEST_F(SoundManagerTest, WithoutADeviceTheGameRunsSilentlyAfterOneWarning)
 
 TEST_F(SoundManagerTest, DestroyManagerStopsAndForgetsEverything)
 {
-	Create(false);
+	Create(EOutput::None);
 	WriteTone("data/sounds/music_menu.wav");
 	ASSERT_TRUE(Load(Sounds("<definition alias=\"music_menu\" basefilename=\"music_menu\"/>\n")));
 	mxCVector3 at(0, 0, 0);

@@ -1,5 +1,7 @@
-// SoundTestSupport.cpp -- OpenAL Soft's wave writer set up for tests, capture reading and tone synthesis.
+// SoundTestSupport.cpp -- OpenAL Soft's wave writer and loopback device for tests, captures, tone synthesis.
 #include "tests/SoundTestSupport.h"
+
+#include "platform/SoundEngine.h"
 
 #include <sndfile.h>
 
@@ -140,6 +142,34 @@ namespace test
 		return -1.0;
 	}
 
+	std::vector<SCapture::SBurst> SCapture::Bursts(float level, double gap) const
+	{
+		std::vector<SBurst> bursts;
+		const size_t quiet = size_t(gap * rate);
+		size_t last = 0;
+		bool   open = false;
+		size_t begin = 0;
+		for (size_t i = 0; i < Frames(); ++i)
+		{
+			if (std::fabs(left[i]) <= level && std::fabs(right[i]) <= level)
+				continue;
+			if (open && i - last > quiet)
+			{
+				bursts.push_back({double(begin) / rate, double(last + 1) / rate});
+				open = false;
+			}
+			if (!open)
+			{
+				begin = i;
+				open = true;
+			}
+			last = i;
+		}
+		if (open)
+			bursts.push_back({double(begin) / rate, double(last + 1) / rate});
+		return bursts;
+	}
+
 	SCapture ReadCapture()
 	{
 		SCapture capture;
@@ -200,6 +230,57 @@ namespace test
 			if (update)
 				update();
 			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+	}
+
+	bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& update, double timeout)
+	{
+		const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+		for (;;)
+		{
+			if (update)
+				update();
+			if (done())
+				return true;
+			if (std::chrono::steady_clock::now() >= end)
+				return false;
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+	}
+
+	void CLoopbackMix::CreateLoopback(const std::function<void()>& make)
+	{
+		PrepareSoundOutput();  // the same mixing settings as the wave writer's
+		plat::SoundEngine::SetLoopbackForTests(true);
+		make();
+		plat::SoundEngine::SetLoopbackForTests(false);
+	}
+
+	void CLoopbackMix::Attach(plat::SoundEngine* engine)
+	{
+		m_pEngine = engine;
+		m_Capture = SCapture();
+		m_Capture.rate = plat::SoundEngine::kLoopbackRate;
+		if (!engine || !engine->IsLoopback())
+			ADD_FAILURE() << "not a loopback engine";
+	}
+
+	void CLoopbackMix::Render(double seconds, const std::function<void()>& update)
+	{
+		const size_t frames = size_t(plat::SoundEngine::kLoopbackRate / 100);
+		const long   steps = std::lround(seconds * 100);
+		m_Step.resize(frames * 2);
+		for (long i = 0; i < steps; ++i)
+		{
+			if (update)
+				update();
+			if (!m_pEngine || !m_pEngine->RenderLoopback(m_Step.data(), frames))
+				return;
+			for (size_t f = 0; f < frames; ++f)
+			{
+				m_Capture.left.push_back(m_Step[2 * f]);
+				m_Capture.right.push_back(m_Step[2 * f + 1]);
+			}
 		}
 	}
 }
