@@ -1,6 +1,7 @@
 // MeshRenderTests.cpp -- models and world meshes drawn by the default render callback and the default effect on a
 // real device: skinning on the GPU and the CPU, the four light passes, textures, winding, transparency order, culling.
 #include "tests/ScreenTestSupport.h"
+#include "tests/ZipWriter.h"
 
 #include "engine/mxCCamera.h"
 #include "engine/mxCCameraManager.h"
@@ -16,10 +17,13 @@
 #include "engine/mxCWorldWriter.h"
 #include "platform/GraphicsDevice.h"
 
+#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <sys/wait.h>
 #include <string>
 #include <vector>
 
@@ -530,4 +534,85 @@ TEST_F(MeshRenderTest, CullingSkipsWhatTheCameraCannotSee)
 	ball->Render(true);
 	EXPECT_EQ(s_iDispatched, 2);
 	m_Core.GetModelManager()->SetOverrideRenderCallback(nullptr);
+}
+
+// ---- mxinspect render ----
+
+namespace
+{
+	int RunInspect(const std::string& args)
+	{
+		const std::string command =
+		    "'" FLOEBRAWL_BINARY_DIR "/tools/mxinspect' render " + args + " >inspect.out 2>inspect.err";
+		const int status = std::system(command.c_str());
+		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	}
+
+	// An orange ball in a game folder: data/ball.zip holds models/ball.mfm.
+	void WriteBallGame()
+	{
+		mxCModelWriter writer;
+		writer.AddNode("ball");
+		mxCMeshWriter& mesh = writer.AddMesh("ball", 0);
+		mesh.AddMaterial("ball").uColor = 0xFFFF8000;
+		AddSphere(mesh, 1.0f);
+		std::filesystem::create_directories("game/data");
+		const std::vector<uint8_t> bytes = writer.Write();
+		test::ZipWriter().Deflated("models/ball.mfm", std::string(bytes.begin(), bytes.end())).Write("game/data/ball.zip");
+	}
+}
+
+class InspectRenderTest : public test::EngineTest {};
+
+// The picture is the asked size, the model in the middle on the background, a clear
+// background stays clear in a TGA, and the model inside an archive of the game folder is
+// found as the game finds it.
+TEST_F(InspectRenderTest, DrawsTheModelInTheMiddleOfThePicture)
+{
+	WriteBallGame();
+	ASSERT_EQ(RunInspect("models/ball.mfm --game game --out ball.png --size 64 48 --background FF000000"), 0)
+	    << test::ReadText("inspect.err");
+	int w = 0, h = 0, n = 0;
+	uint8_t* png = stbi_load("ball.png", &w, &h, &n, 4);
+	ASSERT_NE(png, nullptr);
+	EXPECT_EQ(w, 64);
+	EXPECT_EQ(h, 48);
+	const uint8_t* middle = png + (size_t(24) * 64 + 32) * 4;
+	EXPECT_GT(middle[0], 100);
+	EXPECT_GT(middle[0], middle[2] + 60) << "orange, lit";
+	EXPECT_EQ(png[0] | png[1] | png[2], 0) << "the corner is background";
+	stbi_image_free(png);
+
+	ASSERT_EQ(RunInspect("models/ball.mfm --game game --out ball.tga --size 32 32 --background 00000000 "
+	                     "--supersample 2"),
+	          0)
+	    << test::ReadText("inspect.err");
+	const std::vector<uint8_t> tga = test::ReadBytes("ball.tga");
+	ASSERT_EQ(tga.size(), 18u + 32 * 32 * 4);
+	EXPECT_EQ(tga[2], 2);
+	EXPECT_EQ(tga[17], 0x28) << "top row first, eight alpha bits";
+	EXPECT_EQ(tga[18 + 3], 0) << "the corner is clear";
+	EXPECT_EQ(tga[18 + (16 * 32 + 16) * 4 + 3], 255) << "the ball is opaque";
+}
+
+TEST_F(InspectRenderTest, RefusesBadUsageAndMissingFiles)
+{
+	WriteBallGame();
+	const struct
+	{
+		const char* args;
+		int         exit;
+	} cases[] = {
+		{"models/ball.mfm", 2},                                   // no --out
+		{"--out x.png", 2},                                       // no file
+		{"models/ball.mfm --out x.png --size 8 8", 2},           // too small
+		{"models/ball.mfm --out x.png --time -1", 2},
+		{"models/ball.mfm --out x.png --bogus", 2},
+		{"models/ball.mfm --out x.png --size 64", 2},            // incomplete
+		{"models/none.mfm --game game --out x.png", 1},
+		{"models/ball.mfm --game game --out x.png --anim walk", 1},  // no such animation
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(RunInspect(c.args), c.exit) << c.args << "\n" << test::ReadText("inspect.err");
+	EXPECT_FALSE(std::filesystem::exists("x.png"));
 }
