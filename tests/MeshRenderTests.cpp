@@ -593,6 +593,12 @@ TEST_F(InspectRenderTest, DrawsTheModelInTheMiddleOfThePicture)
 	EXPECT_EQ(tga[17], 0x28) << "top row first, eight alpha bits";
 	EXPECT_EQ(tga[18 + 3], 0) << "the corner is clear";
 	EXPECT_EQ(tga[18 + (16 * 32 + 16) * 4 + 3], 255) << "the ball is opaque";
+
+	// Portraits are made at build time: the same model gives the same bytes.
+	ASSERT_EQ(RunInspect("models/ball.mfm --game game --out again.tga --size 32 32 --background 00000000 "
+	                     "--supersample 2"),
+	          0);
+	EXPECT_EQ(test::ReadBytes("again.tga"), tga);
 }
 
 TEST_F(InspectRenderTest, RefusesBadUsageAndMissingFiles)
