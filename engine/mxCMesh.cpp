@@ -317,22 +317,9 @@ namespace
 		return core ? core->GetTextureManager() : nullptr;
 	}
 
-	// The material's texture names in the order of its eight texture records.
-	const mxEMaterialName kTextureNames[8] = {mxMAT_COLORMAP,  mxMAT_LAYERMAP1,  mxMAT_LAYERMAP2,   mxMAT_LAYERMAP3,
-	                                          mxMAT_NORMALMAP, mxMAT_AMBIENTMAP, mxMAT_SPECULARMAP, mxMAT_REFLECTIONMAP};
-	// What a slot left empty in the file samples: a missing colour map adds nothing to the
-	// material colour, a missing layer map multiplies by one, a missing normal map is the
-	// undisturbed normal, a missing specular map a faint shine, a missing reflection a black
-	// cube. (Black in every slot would draw each mesh without layer maps black and light it
-	// from a bent normal.)
-	const char* const kEmptyTextures[8] = {"",
-	                                       "mx_embedded_white",
-	                                       "mx_embedded_white",
-	                                       "mx_embedded_white",
-	                                       "mx_embedded_lightblue",
-	                                       "",
-	                                       "mx_embedded_darkgrey",
-	                                       "mx_embedded_cubeblack"};
+	// The reflection map is sampled as a cube: without a name of its own it gets the black
+	// cube, not the flat black texture an empty name gives.
+	constexpr uint32_t kReflectionSlot = 7;
 
 	void SetColor(mxCVector4& v, uint32_t argb)
 	{
@@ -370,22 +357,29 @@ bool mxCMesh::CreateDeviceObjects()
 			ok = ok && m_pIndexBuffer;
 		}
 	}
-	// Seven 2-D maps and the cube reflection map per material; a colour map with alpha makes
-	// the material (and its mesh) transparent on top of what the colours said at load.
-	if (mxCTextureManager* textures = Textures())
+	// Textures are found now, with the texture paths in force while the mesh is loaded (a
+	// character's own folder, for one). Without a device there is nothing to make them on.
+	mxCTextureManager* textures = Textures();
+	if (textures && Device())
 		for (uint32_t k = 0; k < m_uMaterialCount; ++k)
 		{
 			mxSMaterial& m = m_pMaterials[k];
-			for (int t = 0; t < 8; ++t)
-				if (!m.apTextures[t])
-				{
-					const char* name = m.aszNames[kTextureNames[t]];
-					m.apTextures[t] = textures->Create(name[0] ? name : kEmptyTextures[t],
-					                                   t == 7 ? mxCTextureManager::TYPE_CUBE : mxCTextureManager::TYPE_2D);
-				}
+			for (uint32_t t = 0; t < 8; ++t)
+			{
+				if (m.apTextures[t])
+					continue;
+				const char* name = m.aszNames[mxMAT_COLORMAP + t];
+				if (t == kReflectionSlot)
+					m.apTextures[t] = textures->Create(*name ? name : "mx_embedded_cubeblack", mxCTextureManager::TYPE_CUBE);
+				else
+					m.apTextures[t] = textures->Create(name, mxCTextureManager::TYPE_2D);
+			}
+			// A colour map with alpha makes the material (and its mesh) transparent.
 			if (m.apTextures[0] && m.apTextures[0]->HasAlpha())
+			{
 				m.bTransparent = true;
-			m_bTransparent = m_bTransparent || m.bTransparent;
+				m_bTransparent = true;
+			}
 		}
 	if (mxCShaderManager* shaders = Shaders())
 		for (uint32_t k = 0; k < m_uMaterialCount; ++k)
@@ -506,7 +500,7 @@ void DefaultRenderCallback(mxCMesh* mesh)
 		{
 			if (model)
 				device->SetTransform(gfx::ETransform::World, world.Data());
-			if (material.apTextures[0] && material.apTextures[0]->GetTexture())
+			if (material.apTextures[0])
 				device->SetTexture(0, material.apTextures[0]->GetTexture());
 			draw();
 			device->SetTexture(0, nullptr);
@@ -525,10 +519,10 @@ void DefaultRenderCallback(mxCMesh* mesh)
 		effect->SetVector("g_LightColor", &lightColor.x);
 		effect->SetVector("g_LightColorCombined", &combined.x);
 		for (int s = 0; s < 8; ++s)
-			effect->SetTexture(kTextureParameters[s],
-			                   material.apTextures[s] ? material.apTextures[s]->GetTexture() : nullptr);
+			effect->SetTexture(kTextureParameters[s], material.apTextures[s] ? material.apTextures[s]->GetTexture() : nullptr);
 		for (uint32_t s = 0; s < 8; ++s)
 		{
+			// A stage without a texture record samples nothing; linear is as good as any.
 			const uint32_t filter = material.apTextures[s] ? material.apTextures[s]->GetFilter() : gfx::FilterLinear;
 			device->SetSamplerState(s, ESamplerState::MinFilter, filter);
 			device->SetSamplerState(s, ESamplerState::MagFilter,

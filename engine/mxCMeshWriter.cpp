@@ -155,12 +155,13 @@ void mxCMeshWriter::BuildCollision(std::vector<Triangle>& triangles, std::vector
 	references.clear();
 	if (!(m_uFlags & mxCMesh::kFlagCollision))
 		return;
-	// The engine's triangle normal, (p1 − p2) × (p0 − p1), points away from the side a
-	// clockwise face is seen from; the corners go in the other way round (as the stored
-	// faces do), so the collision front is the drawn front.
+	// The corners keep the drawn order. The engine's triangle normal, (p1 − p2) × (p0 − p1),
+	// then points to the side the face is drawn from: the cameras' projections mirror x,
+	// so a face that runs clockwise on the screen runs counter-clockwise in the world as
+	// seen from there, and that is the side the normal points to.
 	for (const mxSFace& f : m_Faces)
-		triangles.push_back({m_Vertices[f.auIndex[0]].vPosition, m_Vertices[f.auIndex[2]].vPosition,
-		                     m_Vertices[f.auIndex[1]].vPosition});
+		triangles.push_back({m_Vertices[f.auIndex[0]].vPosition, m_Vertices[f.auIndex[1]].vPosition,
+		                     m_Vertices[f.auIndex[2]].vPosition});
 	if (triangles.empty() || m_uLeafSize == 0)
 		return;
 
@@ -248,15 +249,8 @@ void mxCMeshWriter::Write(std::vector<uint8_t>& out, mxSMeshTotals& totals) cons
 	mxWrite::U32(out, uint32_t(references.size()));
 	mxWrite::U32(out, uint32_t(tree.size()));
 	mxWrite::Bytes(out, m_Vertices.data(), m_Vertices.size() * sizeof(mxSVertex));
-	// The engine's projection mirrors x, so a face that runs clockwise in the model's own
-	// view shows counter-clockwise in the picture and the device would cull it there: the
-	// file holds every face the other way round, which the picture then shows clockwise
-	// (Direct3D's front), and the collision triangles keep the same corner order.
-	std::vector<mxSFace> stored(m_Faces);
-	for (mxSFace& f : stored)
-		std::swap(f.auIndex[1], f.auIndex[2]);
-	mxWrite::Bytes(out, stored.data(), stored.size() * sizeof(mxSFace));
-	mxWrite::Bytes(out, stored.data(), stored.size() * sizeof(mxSFace));
+	mxWrite::Bytes(out, m_Faces.data(), m_Faces.size() * sizeof(mxSFace));
+	mxWrite::Bytes(out, m_Faces.data(), m_Faces.size() * sizeof(mxSFace));
 	mxWrite::Bytes(out, tree.data(), tree.size() * sizeof(mxSCollisionNode));
 	for (const Triangle& t : triangles)
 		for (const mxCVector3& p : t)

@@ -10,12 +10,11 @@
 //
 // A material draws the vertices and triangles added while it is the last one added, so
 // add each material's vertices and triangles together, material by material. Triangles
-// facing the viewer run clockwise in the model's own x-right, y-up view (Direct3D's
-// convention); the file stores them the other way round, because the engine's projection
-// mirrors x and the picture must show them clockwise. Collision triangles and the
-// split tree are made from the drawn triangles on Write, unless set by hand
-// (SetCollision), and only when the collision flag is set; a segment hits a triangle only
-// when it comes from the side the triangle is seen from.
+// facing the viewer run clockwise on the screen (Direct3D's convention; the cameras mirror
+// x, so in the world they run counter-clockwise seen from the viewer's side). Collision
+// triangles and the split tree are made from the drawn triangles on Write, unless set by
+// hand (SetCollision), and only when the collision flag is set; a segment hits a triangle
+// only when it comes from the side the triangle is seen from.
 // Bounds (box and sphere, in the space of the mesh's node) are computed from the
 // vertices unless SetBounds was called.
 #pragma once

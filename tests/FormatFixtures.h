@@ -11,7 +11,9 @@
 
 namespace fixture
 {
-	// Two triangles (a, b, c) and (a, c, d); corners clockwise seen from the front.
+	// The quad a, b, c, d (corners clockwise in the world seen from its front) as the two
+	// triangles (a, c, b) and (a, d, c): the cameras mirror x, so these run clockwise on the
+	// screen seen from the front, and that is the side they are drawn from and hit from.
 	inline void AddQuad(mxCMeshWriter& mesh, const mxCVector3& a, const mxCVector3& b, const mxCVector3& c,
 	                    const mxCVector3& d, uint32_t color = 0xFFFFFFFF)
 	{
@@ -21,8 +23,8 @@ namespace fixture
 		mesh.AddVertex(b, normal, 0, 1, color);
 		mesh.AddVertex(c, normal, 1, 1, color);
 		mesh.AddVertex(d, normal, 1, 0, color);
-		mesh.AddTriangle(i, i + 1, i + 2);
-		mesh.AddTriangle(i, i + 2, i + 3);
+		mesh.AddTriangle(i, i + 2, i + 1);
+		mesh.AddTriangle(i, i + 3, i + 2);
 	}
 
 	// A square at height y facing up (+y), from -half to +half in x and z, centred on (cx, cz).
@@ -87,7 +89,7 @@ namespace fixture
 		auto triangle = [&](const mxCVector3& a, const mxCVector3& b, const mxCVector3& c) {
 			// Wound so that the face is seen from above (the collision normal points up).
 			mxSCollisionTriangle t;
-			t.Expand(a, c, b);
+			t.Expand(a, b, c);
 			const bool up = t.Plane.y > 0.0f;
 			const mxCVector3& second = up ? b : c;
 			const mxCVector3& third = up ? c : b;

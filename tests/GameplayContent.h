@@ -24,8 +24,9 @@ namespace test
 		inline const char* const kCharacters[] = {"alpha", "bravo", "charlie", "delta"};
 
 		// A flat disc at y = 0, seen from above, plus nothing else: its triangles run
-		// clockwise seen from above, so they are drawn from there and the ground test
-		// coming down from above hits them.
+		// counter-clockwise seen from above in the world (clockwise on the mirrored
+		// screen), so they are drawn from there and the ground test coming down from above
+		// hits them.
 		inline void WriteFloe(const char* path, float radius)
 		{
 			mxCWorldWriter world;
@@ -42,7 +43,7 @@ namespace test
 				rim[i] = ice.AddVertex({radius * std::cos(a), 0, radius * std::sin(a)}, {0, 1, 0});
 			}
 			for (int i = 0; i < segments; ++i)
-				ice.AddTriangle(centre, rim[(i + 1) % segments], rim[i]);
+				ice.AddTriangle(centre, rim[i], rim[(i + 1) % segments]);
 			world.SetZoneBounds(zone, mxCBox{{-radius - 1, -5, -radius - 1}, {radius + 1, 5, radius + 1}});
 			world.WriteFile(path);
 		}

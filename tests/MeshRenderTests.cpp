@@ -1,13 +1,11 @@
-// MeshRenderTests.cpp -- models and world meshes drawn by the default render callback and the default effect on a
-// real device: skinning on the GPU and the CPU, the four light passes, textures, winding, transparency order, culling.
-#include "tests/ScreenTestSupport.h"
-#include "tests/ZipWriter.h"
-
+// MeshRenderTests.cpp -- meshes drawn through a real device: the side a face is drawn from and hit from, textures, skinning on the GPU and the CPU, the four light passes, transparency order, culling, and mxinspect render.
 #include "engine/mxCCamera.h"
 #include "engine/mxCCameraManager.h"
+#include "engine/mxCCollisionQuery.h"
 #include "engine/mxCD3D.h"
 #include "engine/mxCLight.h"
 #include "engine/mxCLightManager.h"
+#include "engine/mxCMesh.h"
 #include "engine/mxCModelManager.h"
 #include "engine/mxCModelWriter.h"
 #include "engine/mxCShader.h"
@@ -16,16 +14,137 @@
 #include "engine/mxCWorldManager.h"
 #include "engine/mxCWorldWriter.h"
 #include "platform/GraphicsDevice.h"
+#include "tests/EngineGraphicsTestSupport.h"
+#include "tests/FormatFixtures.h"
+#include "tests/ScreenTestSupport.h"
+#include "tests/ZipWriter.h"
 
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/wait.h>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
+
+namespace
+{
+	class MeshRenderTest : public gfxtest::EngineGraphicsTest
+	{
+	protected:
+		void SetUp() override
+		{
+			EngineGraphicsTest::SetUp();
+			MakeWindow(64, 64);
+			m_Core.SetVSync(false);
+			ASSERT_TRUE(m_Core.GetD3D()->CreateDevice(0, 0));
+			std::filesystem::create_directory("textures");
+			test::WriteBytes("textures/red.tga", screentest::Tga(2, 2, screentest::Solid(2, 2, 0xFFFF0000), false));
+			m_Core.GetTextureManager()->SetPath("textures/");
+			m_pLight = m_Core.GetLightManager()->Create("ambient", mxCLight::TYPE_AMBIENT, 0xFFFFFFFF, 1.0f, 90.0f);
+			m_Core.GetLightManager()->SetCurrentLight(m_pLight);
+			m_pCamera = m_Core.GetCameraManager()->Create("camera", 0, 0, 64, 64, 90.0f, 1.0f, 0.1f, 100.0f, 0);
+			ASSERT_NE(m_pCamera, nullptr);
+			m_Core.GetCameraManager()->SetCurrentCamera(m_pCamera);
+		}
+
+		// A 4 × 4 floor at y = 0 facing up, drawn and colliding, with one material.
+		mxCWorld* Floor(const char* colorMap, const char* layer, uint32_t color)
+		{
+			mxCWorldWriter writer;
+			const uint32_t zone = writer.AddZone("zone");
+			writer.SetZoneBounds(zone, mxCBox({-10, -10, -10}, {10, 10, 10}));
+			mxCMeshWriter& floor = writer.AddMesh(zone, "floor");
+			floor.SetFlags(mxCMesh::kFlagDrawn | mxCMesh::kFlagCollision);
+			mxCMeshWriter::SMaterial& material = floor.AddMaterial("m");
+			material.sColorMap = colorMap;
+			for (std::string& l : material.asLayerMaps)
+				l = layer;
+			material.uColor = color;
+			fixture::AddFloor(floor, 2.0f);
+			const std::vector<uint8_t> bytes = writer.Write();
+			return m_Core.GetWorldManager()->Create((std::string("floor_") + colorMap + layer + ".mfw").c_str(),
+			                                        bytes.data(), uint32_t(bytes.size()));
+		}
+
+		// The colour at the centre of the picture the camera at height y takes, looking
+		// straight at the floor (down from above, up from below).
+		uint32_t CentreSeenFrom(mxCWorld* world, float y)
+		{
+			m_pCamera->m_Transform.m_Local.RotationXYZTranslation(y > 0 ? 90.0f : -90.0f, 0.0f, 0.0f, {0, y, 0});
+			m_pCamera->Update();
+			if (!m_pCamera->BeginRender(3))
+				return 0;
+			world->GetZone(0)->pMeshes[0].Render();
+			m_pCamera->EndRender();
+			gfx::Device* device = m_Core.GetD3D()->GetDevice();
+			std::vector<uint8_t> rgba;
+			uint32_t w = 0, h = 0;
+			if (!device->ReadPixels(device->GetBackBuffer(), rgba, w, h) || w != 64 || h != 64)
+				return 0;
+			const uint8_t* p = &rgba[(32 * 64 + 32) * 4];
+			return 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+		}
+
+		static bool HitFrom(mxCWorld* world, float y)
+		{
+			mxCCollisionQuery q;
+			q.m_uFlags = mxCCollisionQuery::kTestWorld;
+			return SegmentQuery(q, {{0.3f, y, 0.2f}, {0.3f, -y, 0.2f}}, world, true);
+		}
+
+		mxCLight*  m_pLight = nullptr;
+		mxCCamera* m_pCamera = nullptr;
+	};
+}
+
+// The cameras mirror x, so the face a camera shows (clockwise on its screen) is the one the
+// collision normal points to: a floor facing up is drawn from above and stands on from above,
+// and from below it is neither drawn nor hit.
+TEST_F(MeshRenderTest, AFaceIsDrawnAndHitFromTheSameSide)
+{
+	mxCWorld* world = Floor("", "", 0xFFFFFFFF);
+	ASSERT_NE(world, nullptr);
+	EXPECT_EQ(CentreSeenFrom(world, 5.0f), 0xFFFFFFFFu);
+	EXPECT_TRUE(HitFrom(world, 5.0f));
+	EXPECT_EQ(CentreSeenFrom(world, -5.0f), 0xFF000000u);
+	EXPECT_FALSE(HitFrom(world, -5.0f));
+}
+
+// The default effect: (colour map × the three layer maps + material colour) × vertex colour,
+// textures found by name through the texture manager when the mesh is made.
+TEST_F(MeshRenderTest, MaterialsDrawWithTheirTexturesFromTheTextureManager)
+{
+	const struct
+	{
+		const char* colorMap;
+		const char* layer;
+		uint32_t    materialColor;
+		uint32_t    expected;
+		const char* why;
+	} cases[] = {
+		{"red.tga", "mx_embedded_white", 0xFF000000, 0xFFFF0000, "the colour map under white layers"},
+		{"red.tga", "mx_embedded_white", 0xFF0000FF, 0xFFFF00FF, "the material colour is added"},
+		{"red.tga", "", 0xFF000000, 0xFF000000, "an unnamed layer is the black built-in"},
+		{"missing.tga", "mx_embedded_white", 0xFF00FF00, 0xFF00FF00, "a missing map is black"},
+	};
+	for (const auto& c : cases)
+	{
+		mxCWorld* world = Floor(c.colorMap, c.layer, c.materialColor);
+		ASSERT_NE(world, nullptr) << c.why;
+		EXPECT_TRUE(screentest::Near(CentreSeenFrom(world, 5.0f), c.expected, 2)) << c.why;
+		m_Core.GetWorldManager()->Destroy(world);
+	}
+	// Every texture reference the meshes took went back with them.
+	mxCTexture* red = m_Core.GetTextureManager()->Create("red");
+	EXPECT_EQ(red->m_iRefCount, 1);
+	m_Core.GetTextureManager()->Destroy(red);
+}
+
+// ---- models: skinning, light passes, winding, textures, transparency, culling ----
 
 namespace
 {
@@ -71,14 +190,14 @@ namespace
 			for (uint32_t s = 0; s < segments; ++s)
 			{
 				const uint32_t a = first + r * row + s, b = a + 1, c = a + row, d = c + 1;
-				mesh.AddTriangle(a, b, c);
-				mesh.AddTriangle(b, d, c);
+				mesh.AddTriangle(a, c, b);
+				mesh.AddTriangle(b, c, d);
 			}
 	}
 
 	// A w x h rectangle in the plane z = z, facing -z (towards the test camera), its texture
-	// top (v = 0) at +y, wound clockwise in the model's x-right, y-up view as the writer
-	// takes front faces; clockwise false winds it the other way round.
+	// top (v = 0) at +y, wound clockwise on the screen (the cameras mirror x, so counter-
+	// clockwise in the model's x-right, y-up view); clockwise false winds it the other way.
 	void AddWall(mxCMeshWriter& mesh, float w, float h, float z, bool clockwise = true, float cx = 0.0f,
 	             float cy = 0.0f)
 	{
@@ -89,13 +208,13 @@ namespace
 		const uint32_t d = mesh.AddVertex(Vertex({cx - w / 2, cy - h / 2, z}, n, t, 0, 1));
 		if (clockwise)
 		{
-			mesh.AddTriangle(a, b, c);
-			mesh.AddTriangle(a, c, d);
+			mesh.AddTriangle(a, c, b);
+			mesh.AddTriangle(a, d, c);
 		}
 		else
 		{
-			mesh.AddTriangle(a, c, b);
-			mesh.AddTriangle(a, d, c);
+			mesh.AddTriangle(a, b, c);
+			mesh.AddTriangle(a, c, d);
 		}
 	}
 
@@ -111,7 +230,9 @@ namespace
 		model.AddBone(lower);
 		model.AddBone(upper);
 		mxCMeshWriter& mesh = model.AddMesh("bar", lower);
-		mesh.AddMaterial("bar").uColor = 0xFFE0C080;
+		mxCMeshWriter::SMaterial& material = mesh.AddMaterial("bar");
+		material.uColor = 0xFFE0C080;
+		material.sNormalMap = "mx_embedded_lightblue";
 		const uint32_t rows = 12, around = 12;
 		for (uint32_t r = 0; r <= rows; ++r)
 		{
@@ -134,13 +255,13 @@ namespace
 			for (uint32_t s = 0; s < around; ++s)
 			{
 				const uint32_t a = r * row + s, b = a + 1, c = a + row, d = c + 1;
-				mesh.AddTriangle(a, c, b);
-				mesh.AddTriangle(b, c, d);
+				mesh.AddTriangle(a, b, c);
+				mesh.AddTriangle(b, d, c);
 			}
 		return model;
 	}
 
-	class MeshRenderTest : public screentest::ScreenTest
+	class ModelDrawTest : public screentest::ScreenTest
 	{
 	protected:
 		void SetUp() override
@@ -258,7 +379,7 @@ namespace
 
 // A skinned model drawn with the palette in the effect and drawn from CPU-skinned vertices
 // (a device with 255 vertex shader constants) gives the same picture.
-TEST_F(MeshRenderTest, SkinningOnTheCpuDrawsWhatThePaletteDraws)
+TEST_F(ModelDrawTest, SkinningOnTheCpuDrawsWhatThePaletteDraws)
 {
 	mxCModel* model = Model(SkinnedBar());
 	ASSERT_NE(model, nullptr);
@@ -290,7 +411,7 @@ TEST_F(MeshRenderTest, SkinningOnTheCpuDrawsWhatThePaletteDraws)
 	const gfxtest::Image cpu = Draw({model}, {ambient, sun});
 	EXPECT_STREQ(effect->GetTechnique(), "DirectionalLight");
 
-	EXPECT_TRUE(Matches(cpu, gpu, 6, 12, "MeshRender_skin_cpu_vs_gpu"));
+	EXPECT_TRUE(Matches(cpu, gpu, 6, 12, "ModelDraw_skin_cpu_vs_gpu"));
 	// The bend really moved the picture: the bar's top swung off its upright place.
 	uint32_t differ = 0;
 	for (size_t i = 0; i < gpu.rgba.size(); i += 4)
@@ -302,19 +423,21 @@ TEST_F(MeshRenderTest, SkinningOnTheCpuDrawsWhatThePaletteDraws)
 	EXPECT_GT(Brightness(At(gpu, {-0.7f, 1.4f, -0.35f})), 100) << "the bent top should lie over to the side";
 	if (HasFailure())
 	{
-		Keep(bind, "MeshRender_skin_bind");
-		Keep(gpu, "MeshRender_skin_gpu");
+		Keep(bind, "ModelDraw_skin_bind");
+		Keep(gpu, "ModelDraw_skin_gpu");
 	}
 }
 
-// A mesh without a normal map, lit by each light type: what the light's Part of the
-// default effect says reaches it.
-TEST_F(MeshRenderTest, EachLightTypeLightsTheSphereAsItsPassSays)
+// A mesh with the flat normal map, lit by each light type: what each pass of the default
+// effect lets reach it.
+TEST_F(ModelDrawTest, EachLightTypeLightsTheSphereAsItsPassSays)
 {
 	mxCModelWriter writer;
 	writer.AddNode("ball");
 	mxCMeshWriter& mesh = writer.AddMesh("ball", 0);
-	mesh.AddMaterial("ball").uColor = 0xFFFFFFFF;
+	mxCMeshWriter::SMaterial& material = mesh.AddMaterial("ball");
+	material.uColor = 0xFFFFFFFF;
+	material.sNormalMap = "mx_embedded_lightblue";  // the undisturbed normal
 	AddSphere(mesh, 1.5f);
 	mxCModel* ball = Model(writer);
 	ASSERT_NE(ball, nullptr);
@@ -329,7 +452,7 @@ TEST_F(MeshRenderTest, EachLightTypeLightsTheSphereAsItsPassSays)
 		EXPECT_TRUE(screentest::Near(At(image, {1.2f, 0.6f, -0.6f}), centre, 3)) << "ambient light has no direction";
 		EXPECT_EQ(image.At(0, 0) & 0xFFFFFF, 0u);
 		if (HasFailure())
-			Keep(image, "MeshRender_ambient");
+			Keep(image, "ModelDraw_ambient");
 	}
 	// Directional from the left of the world (travelling towards +x): the -x side is lit,
 	// the +x side gets nothing on top of the ambient.
@@ -342,7 +465,7 @@ TEST_F(MeshRenderTest, EachLightTypeLightsTheSphereAsItsPassSays)
 		EXPECT_NEAR(dark, 3 * 32, 9);
 		EXPECT_NEAR(Brightness(At(image, {0, 0, -1.5f})), 3 * 32, 9) << "the light grazes the middle";
 		if (HasFailure())
-			Keep(image, "MeshRender_directional");
+			Keep(image, "ModelDraw_directional");
 	}
 	// Point light in front of the left side, reaching 2 units: what it reaches fades with
 	// the distance, the right side is out of reach.
@@ -356,7 +479,7 @@ TEST_F(MeshRenderTest, EachLightTypeLightsTheSphereAsItsPassSays)
 		EXPECT_LT(middle, near);
 		EXPECT_LE(far, 3) << "beyond the radius nothing is added";
 		if (HasFailure())
-			Keep(image, "MeshRender_point");
+			Keep(image, "ModelDraw_point");
 	}
 	// Spot light straight at the middle with a 15-degree cone: the middle is lit, the rim
 	// of the ball, still within reach, is outside the cone.
@@ -367,14 +490,14 @@ TEST_F(MeshRenderTest, EachLightTypeLightsTheSphereAsItsPassSays)
 		EXPECT_EQ(Brightness(At(image, {0, 1.2f, -0.9f})), 0);
 		EXPECT_EQ(Brightness(At(image, {1.2f, 0, -0.9f})), 0);
 		if (HasFailure())
-			Keep(image, "MeshRender_spot");
+			Keep(image, "ModelDraw_spot");
 	}
 	// A light whose intensity (colour alpha) is 0 draws nothing, whatever its colour.
 	EXPECT_EQ(Lit(Draw({ball}, {Light(mxCLight::TYPE_AMBIENT, 0x00FFFFFF)})), 0u);
 }
 
 // A point or spot light draws no mesh outside its sphere: the mesh is not even set up.
-TEST_F(MeshRenderTest, PointLightSkipsMeshesOutsideItsReach)
+TEST_F(ModelDrawTest, PointLightSkipsMeshesOutsideItsReach)
 {
 	mxCModelWriter writer;
 	writer.AddNode("ball");
@@ -392,10 +515,9 @@ TEST_F(MeshRenderTest, PointLightSkipsMeshesOutsideItsReach)
 	EXPECT_STREQ(effect->GetTechnique(), "PointLight");
 }
 
-// Triangles written clockwise as seen from the camera in the model's own view face it;
-// the others are culled. The engine's projection mirrors x (the picture shows them the
-// other way round), so this holds only because the file stores them reversed.
-TEST_F(MeshRenderTest, ClockwiseTrianglesFaceTheCameraAndTheOthersAreCulled)
+// Triangles that run clockwise on the screen face the camera; the others are culled. The
+// cameras mirror x, so in the model's own x-right, y-up view the front runs the other way.
+TEST_F(ModelDrawTest, ClockwiseTrianglesFaceTheCameraAndTheOthersAreCulled)
 {
 	mxCModelWriter writer;
 	writer.AddNode("walls");
@@ -409,13 +531,11 @@ TEST_F(MeshRenderTest, ClockwiseTrianglesFaceTheCameraAndTheOthersAreCulled)
 	EXPECT_EQ(At(image, {-1.0f, 0, 0}) & 0xFFFFFF, 0xFFFFFFu);
 	EXPECT_EQ(At(image, {1.0f, 0, 0}) & 0xFFFFFF, 0u);
 	if (HasFailure())
-		Keep(image, "MeshRender_winding");
+		Keep(image, "ModelDraw_winding");
 }
 
-// The colour map shows its top row (v = 0) at the top of a wall whose top carries v = 0;
-// a material without layer maps shows its colour map (not black), with the material
-// colour added.
-TEST_F(MeshRenderTest, ColourMapIsUprightAndDrawsWithoutLayerMaps)
+// The colour map shows its top row (v = 0) at the top of a wall whose top carries v = 0.
+TEST_F(ModelDrawTest, ColourMapIsUpright)
 {
 	// Top half red, bottom half blue.
 	screentest::Pixels pixels(4 * 4);
@@ -429,6 +549,8 @@ TEST_F(MeshRenderTest, ColourMapIsUprightAndDrawsWithoutLayerMaps)
 	mxCMeshWriter& mesh = writer.AddMesh("wall", 0);
 	mxCMeshWriter::SMaterial& material = mesh.AddMaterial("wall");
 	material.sColorMap = "halves.tga";
+	for (std::string& layer : material.asLayerMaps)
+		layer = "mx_embedded_white";
 	material.uColor = 0xFF000000;  // adds nothing to the texture
 	AddWall(mesh, 3.0f, 3.0f, 0.0f);
 	mxCModel* wall = Model(writer);
@@ -437,12 +559,12 @@ TEST_F(MeshRenderTest, ColourMapIsUprightAndDrawsWithoutLayerMaps)
 	EXPECT_TRUE(screentest::Near(At(image, {0, 1.0f, 0}), 0xFFFF0000, 4)) << std::hex << At(image, {0, 1.0f, 0});
 	EXPECT_TRUE(screentest::Near(At(image, {0, -1.0f, 0}), 0xFF0000FF, 4)) << std::hex << At(image, {0, -1.0f, 0});
 	if (HasFailure())
-		Keep(image, "MeshRender_texture");
+		Keep(image, "ModelDraw_texture");
 }
 
 // Transparent world meshes come farthest first, so the nearer one ends on top; drawn the
 // other way round the farther one would win.
-TEST_F(MeshRenderTest, TransparentWorldMeshesBlendFarthestFirst)
+TEST_F(ModelDrawTest, TransparentWorldMeshesBlendFarthestFirst)
 {
 	mxCWorldWriter writer;
 	const uint32_t zone = writer.AddZone("zone");
@@ -489,13 +611,13 @@ TEST_F(MeshRenderTest, TransparentWorldMeshesBlendFarthestFirst)
 	EXPECT_TRUE(screentest::Near(At(sorted, {3.8f, 3.8f, 4.0f}), 0xFF404040, 3)) << std::hex
 	                                                                             << At(sorted, {3.8f, 3.8f, 4.0f});
 	if (HasFailure())
-		Keep(sorted, "MeshRender_transparent");
+		Keep(sorted, "ModelDraw_transparent");
 	m_Core.GetWorldManager()->Destroy(world);
 }
 
 // Render(cull) skips a model outside the camera's frustum, and every mesh of a point
 // light whose sphere lies outside it; without culling both are dispatched.
-TEST_F(MeshRenderTest, CullingSkipsWhatTheCameraCannotSee)
+TEST_F(ModelDrawTest, CullingSkipsWhatTheCameraCannotSee)
 {
 	static int s_iDispatched;
 	s_iDispatched = 0;

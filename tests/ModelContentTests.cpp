@@ -313,13 +313,12 @@ namespace
 		EXPECT_EQ(Errors(), "");
 	}
 
-	// Direct3D draws a triangle from the side it runs clockwise on in the picture. Every face
-	// of the content must be seen from where its vertex normals point (outside for a penguin
-	// or an egg, inside for the sky dome), or the device culls it there and the back of the
-	// far side shows through. The engine's projection mirrors x, so in file order the
-	// engine's face normal (p1 − p2) × (p0 − p1) points to the side a face is drawn from
-	// (the writer stores the faces meshgen winds clockwise the other way round).
-	TEST_F(ModelContentTest, FacesRunClockwiseSeenFromWhereTheirNormalsPoint)
+	// Every face of the content must be drawn from where its vertex normals point (outside
+	// for a penguin or an egg, inside for the sky dome), or the device culls it there and
+	// the back of the far side shows through. The device draws what runs clockwise on the
+	// screen; the cameras mirror x, so that is the side the engine's face normal of the
+	// corners in file order, (p1 − p2) × (p0 − p1), points to.
+	TEST_F(ModelContentTest, FacesAreDrawnFromWhereTheirNormalsPoint)
 	{
 		auto check = [](const mxCMesh& mesh, const std::string& what) {
 			uint32_t wrong = 0;

@@ -11,6 +11,8 @@
 
 namespace
 {
+	const char* const kNoLayer = "mx_embedded_white";
+
 	bool MakeFolder(const std::string& path)
 	{
 		std::error_code ec;
@@ -42,6 +44,12 @@ namespace
 			out.sSpecularMap = m.sSpecularMap;
 			out.sReflectionMap = m.sReflectionMap;
 			out.sEffect = m.sEffect;
+			// The engine's default effect multiplies the colour map by the three layer maps,
+			// and a layer without a name is the black built-in texture. Our content has no
+			// detail layers, so it names the built-in white one and keeps its colours (the
+			// game's cel-shading effect reads no layers at all).
+			for (std::string& layer : out.asLayerMaps)
+				layer = kNoLayer;
 			out.fReflection = m.fReflection;
 			out.uColor = m.uColour;
 			uint32_t base = 0;

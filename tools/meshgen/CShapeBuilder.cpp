@@ -73,15 +73,14 @@ SPartGeometry CShapeBuilder::Grid(int cols, int rows, const FSample& sample, con
 		const mxCVector3 n = Cross(Sub(p1, p2), Sub(p0, p1));
 		if (Length(n) < 1e-10f)
 			return;
-		// A face is drawn from the side it runs clockwise on (Direct3D's front), and that
-		// side is where the vertex normals point. The engine's normal of the corners in
-		// file order points away from that side; the writer turns the collision triangles
-		// round, so their front is the drawn front.
+		// Front faces are those whose engine normal points the way the vertex normals do:
+		// the engine's cameras mirror x, so these run clockwise on the screen (Direct3D's
+		// front) seen from that side, and the collision front is the same side.
 		const mxCVector3& vn0 = part.Vertices[a].Normal;
 		const mxCVector3& vn1 = part.Vertices[b].Normal;
 		const mxCVector3& vn2 = part.Vertices[c].Normal;
 		const mxCVector3 avg(vn0.x + vn1.x + vn2.x, vn0.y + vn1.y + vn2.y, vn0.z + vn1.z + vn2.z);
-		if (Dot(n, avg) <= 0)
+		if (Dot(n, avg) >= 0)
 			part.Faces.push_back({a, b, c});
 		else
 			part.Faces.push_back({a, c, b});
