@@ -329,7 +329,9 @@ void mxCModelManager::OnResetDevice()
 	gfx::Device* device = d3d ? d3d->GetDevice() : nullptr;
 	if (!device)
 		return;
-	m_uVertexShaderConstants = d3d->GetVertexShaderConstants();
+	// Asked of the device itself: what it reports now (after a reset, or a test lowering
+	// its limits) decides who skins.
+	m_uVertexShaderConstants = device->GetCaps().vertexShaderConstants;
 	if (!m_pVertexDecl)
 		m_pVertexDecl = device->CreateVertexDecl(gfx::kModelVertex, 9);
 }

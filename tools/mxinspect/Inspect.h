@@ -16,11 +16,15 @@ namespace inspect
 		kExitUsage = 2,
 	};
 
+	// A command that reads its own options: it gets every argument after its words, the
+	// list ended by a null pointer.
+	constexpr int kAnyArgs = -1;
+
 	struct SCommand
 	{
 		const char* pszWords;  // the words that select it: "fs ls", "unpack"
 		const char* pszArgs;   // its arguments for the usage text: "NAME OUT"
-		int         iArgCount; // exactly this many arguments follow the words
+		int         iArgCount; // exactly this many arguments follow the words, or kAnyArgs
 		int (*pfnRun)(char** args);
 		const char* pszHelp;
 	};
@@ -39,4 +43,5 @@ namespace inspect
 	extern const SCommandGroup g_FsCommands;
 	extern const SCommandGroup g_UnpackCommands;
 	extern const SCommandGroup g_FormatCommands;
+	extern const SCommandGroup g_RenderCommands;
 }

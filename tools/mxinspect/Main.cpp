@@ -15,6 +15,7 @@ namespace
 		&inspect::g_FsCommands,
 		&inspect::g_UnpackCommands,
 		&inspect::g_FormatCommands,
+		&inspect::g_RenderCommands,
 	};
 
 	// How many of args the command's words take, or 0 when they do not match.
@@ -100,7 +101,7 @@ int main(int argc, char** argv)
 			// A command may come in several lengths (an optional last word): the first entry
 			// whose words and argument count both match runs.
 			const int used = MatchWords(c.pszWords, argc - 1, argv + 1);
-			if (used == 0 || argc - 1 - used != c.iArgCount)
+			if (used == 0 || (c.iArgCount != inspect::kAnyArgs && argc - 1 - used != c.iArgCount))
 				continue;
 			return c.pfnRun(argv + 1 + used);
 		}
