@@ -502,7 +502,7 @@ TEST_F(ModelDrawTest, PointLightSkipsMeshesOutsideItsReach)
 	mxCModelWriter writer;
 	writer.AddNode("ball");
 	mxCMeshWriter& mesh = writer.AddMesh("ball", 0);
-	mesh.AddMaterial("ball");
+	mesh.AddMaterial("ball").sNormalMap = "mx_embedded_lightblue";
 	AddSphere(mesh, 1.0f);
 	mxCModel* ball = Model(writer);
 	ASSERT_NE(ball, nullptr);
