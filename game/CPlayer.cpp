@@ -611,7 +611,7 @@ bool CPlayer::TryStartKick()
 {
 	if (m_bKicking || IsAirborne() || !PlayersActive() || m_bCarryingEgg || !(m_uInput & INPUT_KICK))
 		return false;
-	PlayTracked("player_kick", false);
+	Play3D("player_kick", m_vPosition);
 	SetAnimation(ANIM_KICK);
 	m_bKicking = true;
 	return true;
