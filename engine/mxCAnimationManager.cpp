@@ -4,6 +4,7 @@
 #include "engine/mxCCore.h"
 #include "engine/mxCFileSystem.h"
 #include "engine/mxCFormatReader.h"
+#include "engine/mxLoadBytes.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -44,19 +45,8 @@ void mxCAnimationManager::Release(mxCAnimation& animation)
 mxCAnimation* mxCAnimationManager::Create(const char* name, const void* data, uint32_t size)
 {
 	return m_Registry.Create(name, ERegistryRepeat::AddReference, [&](mxCAnimation& animation) {
-		uint8_t* bytes = nullptr;
 		uint32_t length = 0;
-		if (data)
-		{
-			bytes = static_cast<uint8_t*>(std::malloc(size ? size : 1));
-			if (bytes)
-			{
-				std::memcpy(bytes, data, size);
-				length = size;
-			}
-		}
-		else if (m_pFileSystem)
-			bytes = m_pFileSystem->FileLoad(name, &length);
+		uint8_t* bytes = mxLoadBytes(m_pFileSystem, name, data, size, &length);
 		if (!bytes)
 		{
 			mxLOGCONTEXT;

@@ -7,6 +7,7 @@
 #include "engine/mxCFileSystem.h"
 #include "engine/mxCFormatReader.h"
 #include "engine/mxCWorld.h"
+#include "engine/mxLoadBytes.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -112,19 +113,8 @@ mxCModel* mxCModelManager::Create(const char* name, bool allowClone, const void*
 		model.m_pManager = this;
 		if (source)
 			return Clone(model, *source);
-		uint8_t* bytes = nullptr;
 		uint32_t length = 0;
-		if (data)
-		{
-			bytes = static_cast<uint8_t*>(std::malloc(size ? size : 1));
-			if (bytes)
-			{
-				std::memcpy(bytes, data, size);
-				length = size;
-			}
-		}
-		else if (m_pFileSystem)
-			bytes = m_pFileSystem->FileLoad(name, &length);
+		uint8_t* bytes = mxLoadBytes(m_pFileSystem, name, data, size, &length);
 		if (!bytes)
 		{
 			mxLOGCONTEXT;

@@ -6,6 +6,7 @@
 #include "engine/mxCFileSystem.h"
 #include "engine/mxCFormatReader.h"
 #include "engine/mxCModelManager.h"
+#include "engine/mxLoadBytes.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,19 +56,8 @@ void mxCWorldManager::Release(mxCWorld& world)
 mxCWorld* mxCWorldManager::Create(const char* name, const void* data, uint32_t size)
 {
 	return m_Registry.Create(name, ERegistryRepeat::ReturnLoaded, [&](mxCWorld& world) {
-		uint8_t* bytes = nullptr;
 		uint32_t length = 0;
-		if (data)
-		{
-			bytes = static_cast<uint8_t*>(std::malloc(size ? size : 1));
-			if (bytes)
-			{
-				std::memcpy(bytes, data, size);
-				length = size;
-			}
-		}
-		else if (m_pFileSystem)
-			bytes = m_pFileSystem->FileLoad(name, &length);
+		uint8_t* bytes = mxLoadBytes(m_pFileSystem, name, data, size, &length);
 		if (!bytes)
 		{
 			mxLOGCONTEXT;

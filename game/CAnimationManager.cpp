@@ -4,10 +4,6 @@
 #include "engine/mxCAnimation.h"
 #include "engine/mxCAnimationManager.h"
 #include "engine/mxCCore.h"
-#include "engine/mxLog.h"
-#include "engine/mxStrCopy.h"
-
-#include <cstring>
 
 namespace
 {
@@ -20,80 +16,53 @@ namespace
 	}
 }
 
+const SResourceSlotTexts CAnimationManager::kSlotTexts = {
+	"CAnimationManager",
+	".\\CAnimationManager.cpp",
+	"LoadAnimation",
+	"DestroyAnimation",
+	nullptr,
+	"pFileNameToLoad or pUniqueName not specified!\n",
+	"pUniqueName too long: %s!\n",
+	"Max number of animations already loaded! Did not load animation: %s!\n",
+	"Failed to create animation: %s!\n",
+	"pAnimation == NULL!\n",
+	"Did not find animation in array: %s!\n",
+	nullptr,
+};
+
 bool CAnimationManager::Init()
 {
-	std::memset(m_aSlots, 0, sizeof(m_aSlots));
+	m_Slots.Clear();
 	return true;
 }
 
 bool CAnimationManager::Shutdown()
 {
 	mxCAnimationManager* animations = EngineAnimations();
-	for (SSlot& slot : m_aSlots)
-		if (slot.pAnimation && animations)
-			animations->Destroy(slot.pAnimation);
-	std::memset(m_aSlots, 0, sizeof(m_aSlots));
+	m_Slots.ReleaseAll([&](mxCAnimation* animation) {
+		if (animations)
+			animations->Destroy(animation);
+	});
 	return true;
 }
 
 mxCAnimation* CAnimationManager::LoadAnimation(const char* fileName, const char* uniqueName)
 {
-	if (!fileName || !*fileName || !uniqueName || !*uniqueName)
-	{
-		mxLOGCONTEXT;
-		mxLogError("pFileNameToLoad or pUniqueName not specified!\n");
-		return nullptr;
-	}
-	if (std::strlen(uniqueName) >= kNameSize - 1)
-	{
-		mxLOGCONTEXT;
-		mxLogError("pUniqueName too long: %s!\n", uniqueName);
-		return nullptr;
-	}
-	SSlot* free = nullptr;
-	for (SSlot& slot : m_aSlots)
-		if (!slot.pAnimation)
-		{
-			free = &slot;
-			break;
-		}
+	SSlot* free = m_Slots.Reserve(fileName && *fileName && uniqueName && *uniqueName, uniqueName);
 	if (!free)
-	{
-		mxLOGCONTEXT;
-		mxLogError("Max number of animations already loaded! Did not load animation: %s!\n", uniqueName);
 		return nullptr;
-	}
 	mxCAnimationManager* animations = EngineAnimations();
-	mxCAnimation* animation = animations ? animations->Create(fileName) : nullptr;
-	if (!animation)
-	{
-		mxLOGCONTEXT;
-		mxLogError("Failed to create animation: %s!\n", uniqueName);
-		return nullptr;
-	}
-	free->pAnimation = animation;
-	mxStrCopy(free->szName, uniqueName);
-	return animation;
+	return m_Slots.Fill(*free, animations ? animations->Create(fileName) : nullptr, uniqueName);
 }
 
 bool CAnimationManager::DestroyAnimation(mxCAnimation* animation)
 {
-	if (!animation)
-	{
-		mxLOGCONTEXT;
-		mxLogError("pAnimation == NULL!\n");
+	SSlot* slot = m_Slots.FindForDestroy(animation);
+	if (!slot)
 		return false;
-	}
-	for (SSlot& slot : m_aSlots)
-		if (slot.pAnimation == animation)
-		{
-			if (mxCAnimationManager* animations = EngineAnimations())
-				animations->Destroy(slot.pAnimation);
-			slot.pAnimation = nullptr;
-			std::memset(slot.szName, 0, sizeof(slot.szName));
-			return true;
-		}
-	mxLOGCONTEXT;
-	mxLogError("Did not find animation in array: %s!\n", animation->m_szName);
-	return false;
+	if (mxCAnimationManager* animations = EngineAnimations())
+		animations->Destroy(slot->pAnimation);
+	m_Slots.Clear(*slot);
+	return true;
 }

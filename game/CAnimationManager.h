@@ -1,6 +1,8 @@
 // CAnimationManager.h -- the game's table of the animations it has loaded, each under a unique name of its own.
 #pragma once
 
+#include "game/CResourceSlots.h"
+
 #include <cstdint>
 
 class mxCAnimationManager;
@@ -27,7 +29,7 @@ public:
 	mxCAnimation* LoadAnimation(const char* fileName, const char* uniqueName);
 	bool          DestroyAnimation(mxCAnimation* animation);
 
-	const SSlot& GetSlot(uint32_t index) const { return m_aSlots[index < kSlotCount ? index : 0]; }
+	const SSlot& GetSlot(uint32_t index) const { return m_Slots[index < kSlotCount ? index : 0]; }
 
 	// The engine registry the table works through; the core's when none is set (tests and
 	// tools that run without the core's registries give their own).
@@ -35,6 +37,7 @@ public:
 	static mxCAnimationManager* GetEngineOverride() { return s_pEngine; }
 
 private:
+	static const SResourceSlotTexts kSlotTexts;
 	static inline mxCAnimationManager* s_pEngine = nullptr;
-	SSlot m_aSlots[kSlotCount] = {};
+	CResourceSlots<SSlot, kSlotCount, &SSlot::pAnimation> m_Slots{kSlotTexts};
 };

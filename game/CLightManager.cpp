@@ -7,8 +7,6 @@
 #include "engine/mxLog.h"
 #include "engine/mxStrCopy.h"
 
-#include <cstring>
-
 namespace
 {
 	mxCLightManager* EngineLights()
@@ -18,6 +16,21 @@ namespace
 	}
 }
 
+const SResourceSlotTexts CLightManager::kSlotTexts = {
+	"CLightManager",
+	".\\CLightManager.cpp",
+	"CreateLight",
+	"DestroyLight",
+	"GetLight",
+	"pUniqueName not specified!\n",
+	"pUniqueName too long: %s!\n",
+	"Max number of lights already created! Did not create light: %s!\n",
+	"Failed to create light: %s!\n",
+	"pLight == NULL!\n",
+	"Did not find light in array: %s!\n",
+	"Did not find the light in array: %s!\n",
+};
+
 void CLightManager::MakeCurrent(mxCLight* light)
 {
 	if (mxCLightManager* lights = EngineLights())
@@ -26,7 +39,7 @@ void CLightManager::MakeCurrent(mxCLight* light)
 
 bool CLightManager::Init()
 {
-	std::memset(m_aSlots, 0, sizeof(m_aSlots));
+	m_Slots.Clear();
 	mxCLightManager* lights = EngineLights();
 	if (!lights)
 	{
@@ -34,95 +47,56 @@ bool CLightManager::Init()
 		mxLogError("No engine light manager: the ambient light was not created!\n");
 		return true;
 	}
-	m_aSlots[0].pLight = lights->Create("Ambient", mxCLight::TYPE_AMBIENT, 0x3FFFFFFFu, 1.0f, 90.0f);
-	mxStrCopy(m_aSlots[0].szName, "Ambient");
-	lights->SetCurrentLight(m_aSlots[0].pLight);
+	m_Slots[0].pLight = lights->Create("Ambient", mxCLight::TYPE_AMBIENT, 0x3FFFFFFFu, 1.0f, 90.0f);
+	mxStrCopy(m_Slots[0].szName, "Ambient");
+	lights->SetCurrentLight(m_Slots[0].pLight);
 	return true;
 }
 
 bool CLightManager::Shutdown()
 {
 	mxCLightManager* lights = EngineLights();
-	for (SSlot& slot : m_aSlots)
-		if (slot.pLight && lights)
-			lights->Destroy(slot.pLight);
-	std::memset(m_aSlots, 0, sizeof(m_aSlots));
+	m_Slots.ReleaseAll([&](mxCLight* light) {
+		if (lights)
+			lights->Destroy(light);
+	});
 	return true;
 }
 
 void CLightManager::Update()
 {
 	for (uint32_t i = 1; i < kSlotCount; ++i)
-		if (m_aSlots[i].pLight)
-			m_aSlots[i].pLight->UpdateTransform();
+		if (m_Slots[i].pLight)
+			m_Slots[i].pLight->UpdateTransform();
 }
 
 mxCLight* CLightManager::CreateLight(const char* uniqueName, uint32_t type)
 {
-	if (!uniqueName || !*uniqueName)
-	{
-		mxLOGCONTEXT;
-		mxLogError("pUniqueName not specified!\n");
+	if (!m_Slots.CheckName(uniqueName && *uniqueName, uniqueName))
 		return nullptr;
-	}
-	if (std::strlen(uniqueName) >= kNameSize - 1)
-	{
-		mxLOGCONTEXT;
-		mxLogError("pUniqueName too long: %s!\n", uniqueName);
-		return nullptr;
-	}
 	if (type == mxCLight::TYPE_AMBIENT)
 	{
 		mxLOGCONTEXT;
 		mxLogError("Ambient light already exist!\n");
 		return nullptr;
 	}
-	SSlot* free = nullptr;
-	for (SSlot& slot : m_aSlots)
-		if (!slot.pLight)
-		{
-			free = &slot;
-			break;
-		}
+	SSlot* free = m_Slots.FindFree(uniqueName);
 	if (!free)
-	{
-		mxLOGCONTEXT;
-		mxLogError("Max number of lights already created! Did not create light: %s!\n", uniqueName);
 		return nullptr;
-	}
 	mxCLightManager* lights = EngineLights();
 	mxCLight* light = lights ? lights->Create(uniqueName, type, 0xFFFFFFFFu, 1.0f, 90.0f) : nullptr;
-	if (!light)
-	{
-		mxLOGCONTEXT;
-		mxLogError("Failed to create light: %s!\n", uniqueName);
-		return nullptr;
-	}
-	free->pLight = light;
-	mxStrCopy(free->szName, uniqueName);
-	return light;
+	return m_Slots.Fill(*free, light, uniqueName);
 }
 
 bool CLightManager::DestroyLight(mxCLight* light)
 {
-	if (!light)
-	{
-		mxLOGCONTEXT;
-		mxLogError("pLight == NULL!\n");
+	SSlot* slot = m_Slots.FindForDestroy(light);
+	if (!slot)
 		return false;
-	}
-	for (SSlot& slot : m_aSlots)
-		if (slot.pLight == light)
-		{
-			if (mxCLightManager* lights = EngineLights())
-				lights->Destroy(slot.pLight);
-			slot.pLight = nullptr;
-			std::memset(slot.szName, 0, sizeof(slot.szName));
-			return true;
-		}
-	mxLOGCONTEXT;
-	mxLogError("Did not find light in array: %s!\n", light->m_szName);
-	return false;
+	if (mxCLightManager* lights = EngineLights())
+		lights->Destroy(slot->pLight);
+	m_Slots.Clear(*slot);
+	return true;
 }
 
 bool CLightManager::DestroyLight(const char* uniqueName)
@@ -132,18 +106,7 @@ bool CLightManager::DestroyLight(const char* uniqueName)
 
 mxCLight* CLightManager::GetLight(const char* uniqueName)
 {
-	if (!uniqueName || !*uniqueName)
-	{
-		mxLOGCONTEXT;
-		mxLogError("pUniqueName is empty!\n");
-		return nullptr;
-	}
-	for (SSlot& slot : m_aSlots)
-		if (slot.pLight && std::strcmp(slot.szName, uniqueName) == 0)
-			return slot.pLight;
-	mxLOGCONTEXT;
-	mxLogError("Did not find the light in array: %s!\n", uniqueName);
-	return nullptr;
+	return m_Slots.Get(uniqueName);
 }
 
 bool CLightManager::SetLightColor(const char* uniqueName, uint32_t color)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/mxCVector3.h"
+#include "game/CResourceSlots.h"
 
 #include <cstdint>
 
@@ -38,23 +39,24 @@ public:
 	// Rows right, up, d with up (0, 1, 0) as the reference; re-orthonormalised.
 	bool      SetLightDirection(const char* uniqueName, const mxCVector3& direction);
 
-	mxCLight* GetSlotLight(uint32_t slot) const { return slot < kSlotCount ? m_aSlots[slot].pLight : nullptr; }
-	const char* GetSlotName(uint32_t slot) const { return slot < kSlotCount ? m_aSlots[slot].szName : ""; }
+	mxCLight* GetSlotLight(uint32_t slot) const { return slot < kSlotCount ? m_Slots[slot].pLight : nullptr; }
+	const char* GetSlotName(uint32_t slot) const { return slot < kSlotCount ? m_Slots[slot].szName : ""; }
 
 	// Runs draw() once for every slot that holds a light, with that light current.
 	template <class FDraw>
 	void ForEachLight(FDraw&& draw) const
 	{
 		for (uint32_t i = 0; i < kSlotCount; ++i)
-			if (m_aSlots[i].pLight)
+			if (m_Slots[i].pLight)
 			{
-				MakeCurrent(m_aSlots[i].pLight);
-				draw(m_aSlots[i].pLight);
+				MakeCurrent(m_Slots[i].pLight);
+				draw(m_Slots[i].pLight);
 			}
 	}
 
 private:
 	static void MakeCurrent(mxCLight* light);
 
-	SSlot m_aSlots[kSlotCount] = {};
+	static const SResourceSlotTexts kSlotTexts;
+	CResourceSlots<SSlot, kSlotCount, &SSlot::pLight> m_Slots{kSlotTexts};
 };

@@ -6,13 +6,10 @@
 #include "engine/mxCModelManager.h"
 #include "engine/mxCWorld.h"
 #include "engine/mxLog.h"
-#include "engine/mxStrCopy.h"
 #include "game/CApplication.h"
 #include "game/CLightManager.h"
 #include "game/GameplayLinks.h"
 #include "game/CWorldManager.h"
-
-#include <cstring>
 
 namespace
 {
@@ -31,60 +28,47 @@ namespace
 	}
 }
 
+const SResourceSlotTexts CModelManager::kSlotTexts = {
+	"CModelManager",
+	".\\CModelManager.cpp",
+	"LoadModel",
+	"DestroyModel",
+	nullptr,
+	"pFileNameToLoad or pUniqueName not specified!\n",
+	"Unique name too long: %s!\n",
+	"Max number of models already loaded! Did not load model: %s!\n",
+	"Failed to load model: %s!\n",
+	"pModel == NULL!\n",
+	"Did not find model in array: %s!\n",
+	nullptr,
+};
+
 bool CModelManager::Init()
 {
-	std::memset(static_cast<void*>(m_aSlots), 0, sizeof(m_aSlots));
+	m_Slots.Clear();
 	return true;
 }
 
 bool CModelManager::Shutdown()
 {
 	mxCModelManager* models = EngineModels();
-	for (SSlot& slot : m_aSlots)
-		if (slot.pModel && models)
-			models->Destroy(slot.pModel);
-	std::memset(static_cast<void*>(m_aSlots), 0, sizeof(m_aSlots));
+	m_Slots.ReleaseAll([&](mxCModel* model) {
+		if (models)
+			models->Destroy(model);
+	});
 	return true;
 }
 
 mxCModel* CModelManager::LoadModel(const char* fileName, const char* uniqueName, bool addToWorld, bool render)
 {
-	if (!fileName || !*fileName || !uniqueName || !*uniqueName)
-	{
-		mxLOGCONTEXT;
-		mxLogError("pFileNameToLoad or pUniqueName not specified!\n");
-		return nullptr;
-	}
-	if (std::strlen(uniqueName) >= kNameSize - 1)
-	{
-		mxLOGCONTEXT;
-		mxLogError("Unique name too long: %s!\n", uniqueName);
-		return nullptr;
-	}
-	SSlot* free = nullptr;
-	for (SSlot& slot : m_aSlots)
-		if (!slot.pModel)
-		{
-			free = &slot;
-			break;
-		}
+	SSlot* free = m_Slots.Reserve(fileName && *fileName && uniqueName && *uniqueName, uniqueName);
 	if (!free)
-	{
-		mxLOGCONTEXT;
-		mxLogError("Max number of models already loaded! Did not load model: %s!\n", uniqueName);
 		return nullptr;
-	}
 	mxCModelManager* models = EngineModels();
-	mxCModel* model = models ? models->Create(fileName, false) : nullptr;
+	mxCModel* model = m_Slots.Fill(*free, models ? models->Create(fileName, false) : nullptr, uniqueName);
 	if (!model)
-	{
-		mxLOGCONTEXT;
-		mxLogError("Failed to load model: %s!\n", uniqueName);
 		return nullptr;
-	}
-	free->pModel = model;
 	free->bRender = render;
-	mxStrCopy(free->szName, uniqueName);
 	if (addToWorld)
 	{
 		if (mxCWorld* world = CurrentWorld())
@@ -100,25 +84,15 @@ mxCModel* CModelManager::LoadModel(const char* fileName, const char* uniqueName,
 
 bool CModelManager::DestroyModel(mxCModel* model)
 {
-	if (!model)
-	{
-		mxLOGCONTEXT;
-		mxLogError("pModel == NULL!\n");
+	SSlot* slot = m_Slots.FindForDestroy(model);
+	if (!slot)
 		return false;
-	}
-	for (SSlot& slot : m_aSlots)
-		if (slot.pModel == model)
-		{
-			if (mxCWorld* world = CurrentWorld())
-				world->RemoveModel(model);
-			if (mxCModelManager* models = EngineModels())
-				models->Destroy(slot.pModel);
-			std::memset(static_cast<void*>(&slot), 0, sizeof(slot));
-			return true;
-		}
-	mxLOGCONTEXT;
-	mxLogError("Did not find model in array: %s!\n", model->m_szName);
-	return false;
+	if (mxCWorld* world = CurrentWorld())
+		world->RemoveModel(model);
+	if (mxCModelManager* models = EngineModels())
+		models->Destroy(slot->pModel);
+	m_Slots.Clear(*slot);
+	return true;
 }
 
 void CModelManager::Render()
@@ -127,7 +101,7 @@ void CModelManager::Render()
 	if (!lights)
 		return;
 	lights->ForEachLight([&](mxCLight*) {
-		for (SSlot& slot : m_aSlots)
+		for (SSlot& slot : m_Slots)
 			if (slot.pModel && slot.bRender)
 				gameplay::DrawModel(slot.pModel);
 	});
@@ -135,9 +109,5 @@ void CModelManager::Render()
 
 uint32_t CModelManager::GetModelCount() const
 {
-	uint32_t n = 0;
-	for (const SSlot& slot : m_aSlots)
-		if (slot.pModel)
-			++n;
-	return n;
+	return m_Slots.GetCount();
 }

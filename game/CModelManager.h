@@ -4,6 +4,8 @@
 // a model may place and pose it freely.
 #pragma once
 
+#include "game/CResourceSlots.h"
+
 #include <cstdint>
 
 class mxCModelManager;
@@ -42,6 +44,7 @@ public:
 	static mxCModelManager* GetEngineOverride() { return s_pEngine; }
 
 private:
+	static const SResourceSlotTexts kSlotTexts;
 	static inline mxCModelManager* s_pEngine = nullptr;
-	SSlot m_aSlots[kSlotCount] = {};
+	CResourceSlots<SSlot, kSlotCount, &SSlot::pModel> m_Slots{kSlotTexts};
 };

@@ -7,13 +7,9 @@
 #include "engine/mxCMesh.h"
 #include "engine/mxCWorld.h"
 #include "engine/mxCWorldManager.h"
-#include "engine/mxLog.h"
-#include "engine/mxStrCopy.h"
 #include "game/CApplication.h"
 #include "game/CLightManager.h"
 #include "game/GameplayLinks.h"
-
-#include <cstring>
 
 namespace
 {
@@ -26,106 +22,69 @@ namespace
 	}
 }
 
+const SResourceSlotTexts CWorldManager::kSlotTexts = {
+	"CWorldManager",
+	".\\CWorldManager.cpp",
+	"LoadWorld",
+	"DestroyWorld",
+	"GetWorld",
+	"pFileNameToLoad or pUniqueName not specified!\n",
+	"Unique name too long: %s!\n",
+	"Max number of worlds already loaded! Did not load world: %s!\n",
+	"Failed to load world: %s!\n",
+	"pWorld == NULL!\n",
+	"Did not find world in array: %s!\n",
+	"Did not find world in array: %s!\n",
+};
+
 bool CWorldManager::Init()
 {
 	m_pCurrentWorld = nullptr;
-	std::memset(m_aSlots, 0, sizeof(m_aSlots));
+	m_Slots.Clear();
 	return true;
 }
 
 bool CWorldManager::Shutdown()
 {
 	mxCWorldManager* worlds = EngineWorlds();
-	for (SSlot& slot : m_aSlots)
-		if (slot.pWorld && worlds)
-			worlds->Destroy(slot.pWorld);
-	std::memset(m_aSlots, 0, sizeof(m_aSlots));
+	m_Slots.ReleaseAll([&](mxCWorld* world) {
+		if (worlds)
+			worlds->Destroy(world);
+	});
 	m_pCurrentWorld = nullptr;
 	return true;
 }
 
 mxCWorld* CWorldManager::LoadWorld(const char* fileName, const char* uniqueName)
 {
-	if (!fileName || !*fileName || !uniqueName || !*uniqueName)
-	{
-		mxLOGCONTEXT;
-		mxLogError("pFileNameToLoad or pUniqueName not specified!\n");
-		return nullptr;
-	}
-	if (std::strlen(uniqueName) >= kNameSize - 1)
-	{
-		mxLOGCONTEXT;
-		mxLogError("Unique name too long: %s!\n", uniqueName);
-		return nullptr;
-	}
-	SSlot* free = nullptr;
-	for (SSlot& slot : m_aSlots)
-		if (!slot.pWorld)
-		{
-			free = &slot;
-			break;
-		}
+	SSlot* free = m_Slots.Reserve(fileName && *fileName && uniqueName && *uniqueName, uniqueName);
 	if (!free)
-	{
-		mxLOGCONTEXT;
-		mxLogError("Max number of worlds already loaded! Did not load world: %s!\n", uniqueName);
 		return nullptr;
-	}
 	mxCWorldManager* worlds = EngineWorlds();
-	mxCWorld* world = worlds ? worlds->Create(fileName) : nullptr;
-	if (!world)
-	{
-		mxLOGCONTEXT;
-		mxLogError("Failed to load world: %s!\n", uniqueName);
-		return nullptr;
-	}
-	free->pWorld = world;
-	mxStrCopy(free->szName, uniqueName);
-	return world;
+	return m_Slots.Fill(*free, worlds ? worlds->Create(fileName) : nullptr, uniqueName);
 }
 
 bool CWorldManager::DestroyWorld(mxCWorld* world)
 {
-	if (!world)
-	{
-		mxLOGCONTEXT;
-		mxLogError("pWorld == NULL!\n");
+	SSlot* slot = m_Slots.FindForDestroy(world);
+	if (!slot)
 		return false;
-	}
-	for (SSlot& slot : m_aSlots)
-		if (slot.pWorld == world)
-		{
-			if (m_pCurrentWorld == world)
-				m_pCurrentWorld = nullptr;
-			mxCWorld* p = slot.pWorld;
-			// The same file under two unique names is one engine world: the other slots
-			// lose it too, or they would keep a dangling record.
-			for (SSlot& other : m_aSlots)
-				if (other.pWorld == p)
-					std::memset(&other, 0, sizeof(other));
-			if (mxCWorldManager* worlds = EngineWorlds())
-				worlds->Destroy(p);
-			return true;
-		}
-	mxLOGCONTEXT;
-	mxLogError("Did not find world in array: %s!\n", world->m_szName);
-	return false;
+	if (m_pCurrentWorld == world)
+		m_pCurrentWorld = nullptr;
+	mxCWorld* p = slot->pWorld;
+	// The same file under two unique names is one engine world: the other slots
+	// lose it too, or they would keep a dangling record.
+	for (SSlot& other : m_Slots)
+		if (other.pWorld == p)
+			m_Slots.Clear(other);
+	if (mxCWorldManager* worlds = EngineWorlds())
+		worlds->Destroy(p);
+	return true;
 }
 
 mxCWorld* CWorldManager::GetWorld(const char* uniqueName)
 {
-	if (!uniqueName || !*uniqueName)
-	{
-		mxLOGCONTEXT;
-		mxLogError("pUniqueName is empty!\n");
-		return nullptr;
-	}
-	for (SSlot& slot : m_aSlots)
-		if (slot.pWorld && std::strcmp(slot.szName, uniqueName) == 0)
-			return slot.pWorld;
-	mxLOGCONTEXT;
-	mxLogError("Did not find world in array: %s!\n", uniqueName);
-	return nullptr;
+	return m_Slots.Get(uniqueName);
 }
 
 void CWorldManager::Update(bool usePortals)

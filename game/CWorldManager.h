@@ -4,6 +4,8 @@
 // gameplay's collision queries.
 #pragma once
 
+#include "game/CResourceSlots.h"
+
 #include <cstdint>
 
 class mxCWorldManager;
@@ -42,7 +44,8 @@ public:
 	static mxCWorldManager* GetEngineOverride() { return s_pEngine; }
 
 private:
+	static const SResourceSlotTexts kSlotTexts;
 	static inline mxCWorldManager* s_pEngine = nullptr;
 	mxCWorld* m_pCurrentWorld = nullptr;
-	SSlot     m_aSlots[kSlotCount] = {};
+	CResourceSlots<SSlot, kSlotCount, &SSlot::pWorld> m_Slots{kSlotTexts};
 };

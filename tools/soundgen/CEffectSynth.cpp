@@ -135,8 +135,8 @@ namespace soundgen
 			if ((i & 15) == 0)
 				for (size_t f = 0; f < filters.size(); ++f)
 				{
-					const CEffectRecipe::SFilter& spec = layer.m_Filters[f];
-					filters[f].Set(spec.m_eType, spec.m_Frequency.At(t, duration) * pitch, spec.m_fQ, rate);
+					const CEffectRecipe::SFilter& filter = layer.m_Filters[f];
+					filters[f].Set(filter.m_eType, filter.m_Frequency.At(t, duration) * pitch, filter.m_fQ, rate);
 				}
 
 			double x = 0.0;
