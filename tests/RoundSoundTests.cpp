@@ -240,8 +240,9 @@ TEST_F(RoundSoundTest, EveryAliasTheGamePlaysLoadsFromTheInstalledListAndIsHeard
 		EXPECT_NE(h, nullptr) << p.m_szAlias;
 		const double from = mix.Now();
 		mix.Render(0.25, [&] { manager.Update(0.01f); });
-		if (h)
-			h->Stop();
+		// A one-shot that has finished is already released by the manager, so its handle
+		// is not ours to touch any more; stop whatever still plays through the engine.
+		manager.GetEngine()->StopAll();
 		manager.Update(0.01f);
 		const test::SCapture& heard = mix.Capture();
 		EXPECT_GT(std::max(heard.Peak(0, from, mix.Now()), heard.Peak(1, from, mix.Now())), 0.01)
