@@ -10,6 +10,11 @@
 
 #include <cstdio>
 
+namespace
+{
+	constexpr const char* kSaveCommand = "save";
+}
+
 std::map<std::string, float> g_Variables;
 
 void CreateConsoleCommands(mxCPluginConsole& console)
@@ -49,12 +54,20 @@ void CreateConsoleCommands(mxCPluginConsole& console)
 			mxLogError("Invalid variable definition: #%d.\n", number);
 			continue;
 		}
+		// A variable under the name of the console's own command would take its place and
+		// leave the game without a way to save the tuning.
+		if (name == kSaveCommand)
+		{
+			mxLOGCONTEXT;
+			mxLogError("Variable name is taken by a console command: %s\n", name.c_str());
+			continue;
+		}
 		g_Variables[name] = value;
 	}
 
 	for (const auto& [name, value] : g_Variables)
 		console.CreateCommand(name.c_str(), boost::lexical_cast<std::string>(value).c_str(), false, nullptr);
-	console.CreateCommand("save", "", false, SaveVariables);
+	console.CreateCommand(kSaveCommand, "", false, SaveVariables);
 }
 
 bool SaveVariables()

@@ -153,6 +153,21 @@ TEST_F(VariablesTest, NamelessDefinitionsAreReportedByPosition)
 	EXPECT_EQ(errors.find("#4."), std::string::npos);
 }
 
+TEST_F(VariablesTest, AVariableNamedLikeTheSaveCommandIsRefusedAndSaveStillWorks)
+{
+	WriteText("data/variables.xml", "<variables>"
+	                                "<variable name=\"save\" value=\"1\"/>"
+	                                "<variable name=\"A\" value=\"2\"/>"
+	                                "</variables>");
+	CreateConsoleCommands(*m_pConsole);
+	EXPECT_EQ(g_Variables, (std::map<std::string, float>{{"A", 2.0f}}));
+	EXPECT_NE(ReadText("mxError.txt").find(" - Variable name is taken by a console command: save\n"), std::string::npos);
+	const mxCPluginConsole::CCommand* save = m_pConsole->FindCommand("save");
+	ASSERT_NE(save, nullptr);
+	ASSERT_NE(save->m_pAction, nullptr);
+	EXPECT_TRUE(save->m_pAction());
+}
+
 TEST_F(VariablesTest, NoUsableFileCreatesNothingAndSaysNothing)
 {
 	const char* const files[] = {
