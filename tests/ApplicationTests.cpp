@@ -207,3 +207,55 @@ TEST_F(ApplicationTest, ScriptedEliminationRoundIsWonByTheOnlyDepositAndDrawsThe
 	EXPECT_EQ(at(2, 2)[0] + at(2, 2)[1] + at(2, 2)[2], 0);
 	stbi_image_free(pixels);
 }
+
+// A deathmatch round of the real game played by a script: player 1 (keyboard layout one)
+// runs left and right across the floe kicking; player 2 stands still. The copy of the
+// tuning lets a kick reach across the floe in any direction and throws the target five
+// times the kicker's speed, high enough to clear the fence from anywhere it respawns, so
+// each kick is a kill; the rule under test, a kill scores for the kicker and the tenth ends
+// the round, is the game's own. The round ends long before its 120 s clock (frame 1246),
+// player 1 the winner at exactly ten. A tiny window keeps the software renderer quick.
+TEST_F(ApplicationTest, ScriptedDeathmatchRoundEndsAtExactlyTenKills)
+{
+	namespace fs = std::filesystem;
+	const fs::path game = FLOEBRAWL_GAME_DIR;
+	fs::create_directory("data");
+	for (const fs::directory_entry& entry : fs::directory_iterator(game / "data"))
+		if (entry.path().filename() != "variables.xml")
+			fs::create_symlink(entry.path(), fs::path("data") / entry.path().filename());
+	fs::create_directory_symlink(game / "textures", "textures");
+	std::string variables = test::ReadText((game / "data/variables.xml").string().c_str());
+	const std::pair<const char*, const char*> tuning[] = {{"KickMinimumAngle", "-1.5"},
+	                                                      {"KickBoundingBoxFactor", "100.0"},
+	                                                      {"KickeeVelocityFactor", "5.0"},
+	                                                      {"KickeeAirspeedFactor", "0.6"}};
+	for (const auto& [name, value] : tuning)
+	{
+		const std::string key = std::string("name=\"") + name + "\" value=\"";
+		const size_t at = variables.find(key);
+		ASSERT_NE(at, std::string::npos) << name;
+		const size_t end = variables.find('"', at + key.size());
+		variables.replace(at + key.size(), end - at - key.size(), value);
+	}
+	test::WriteText("data/variables.xml", variables);
+	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
+	                                "<controlmethod><player1 value=\"4\" /><player2 value=\"5\" /></controlmethod>\n"
+	                                "<graphics><width value=\"64\" /><height value=\"48\" /></graphics>\n");
+	// Frames of 0.1 s: the countdown ends in frame 46. From then on, runs of 1.2 s right and
+	// left with a kick every 0.4 s.
+	std::string script;
+	for (int frame = 40; frame < 420; frame += 24)
+		script += std::to_string(frame) + " key D down\n" + std::to_string(frame + 12) + " key D up\n" +
+		          std::to_string(frame + 12) + " key A down\n" + std::to_string(frame + 24) + " key A up\n";
+	for (int frame = 48; frame < 420; frame += 4)
+		script += std::to_string(frame) + " key B down\n" + std::to_string(frame + 1) + " key B up\n";
+	test::WriteText("script.txt", script);
+	ASSERT_EQ(RunGame("--no-splash --round 2:deathmatch --seed 1 --fixed-step 0.1 --script script.txt "
+	                  "--frames 420 --results results.jsonl"),
+	          0)
+	    << test::ReadText("out.txt");
+	EXPECT_EQ(test::ReadText("results.jsonl"),
+	          "{\"mode\": \"deathmatch\", \"players\": [{\"number\": 1, \"character\": \"Pip\", \"score\": 10, "
+	          "\"wins\": 1}, {\"number\": 2, \"character\": \"Waddles\", \"score\": 0, \"wins\": 0}]}\n");
+	EXPECT_FALSE(test::Exists("mxError.txt")) << test::ReadText("mxError.txt");
+}
