@@ -1,6 +1,8 @@
 // CPlayerDefManager.cpp -- the characters of "data/players.xml", the seven animations they share and the players' common textures.
 #include "game/CPlayerDefManager.h"
 
+#include "game/CXml.h"
+
 #include "engine/mxLog.h"
 #include "game/CAnimationManager.h"
 #include "game/CApplication.h"
@@ -37,7 +39,7 @@ const char* CPlayerDefManager::GetGlobalAnimationFile(uint32_t id)
 bool CPlayerDefManager::Create(const std::string& fileName)
 {
 	TiXmlDocument document;
-	if (!document.LoadFile(fileName.c_str()))
+	if (!CXml::LoadDocument(document, fileName))
 		return false;
 	TiXmlElement* root = document.FirstChildElement("players");
 	if (!root)

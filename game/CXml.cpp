@@ -12,6 +12,9 @@
 #include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 CXml::CXml(const std::string& fileName, uint32_t flags) : m_Document(fileName.c_str()), m_sFileName(fileName), m_uFlags(flags)
@@ -46,6 +49,11 @@ CXml::CXml(const std::string& fileName, uint32_t flags) : m_Document(fileName.c_
 	m_Document.Clear();
 }
 
+namespace
+{
+	constexpr size_t kParserPadding = 8;
+}
+
 bool CXml::LoadDocument(TiXmlDocument& document, const std::string& fileName)
 {
 	// TinyXML sizes its buffer from the file's length: a directory or device in the
@@ -55,7 +63,31 @@ bool CXml::LoadDocument(TiXmlDocument& document, const std::string& fileName)
 		return false;
 	try
 	{
-		return document.LoadFile(fileName.c_str());
+		// The file is read here rather than by TinyXML's own file loading: its parser can
+		// look a byte or two past the end of the text (a cut multi-byte sequence at the very
+		// end), so the text gets zero padding behind it. Line ends are normalised and the
+		// text ends at an embedded NUL, exactly as TinyXML's file loading does.
+		std::ifstream in(fileName, std::ios::binary);
+		if (!in)
+			return false;
+		std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		std::string text;
+		text.reserve(bytes.size() + kParserPadding);
+		for (size_t i = 0; i < bytes.size() && bytes[i] != '\0'; ++i)
+		{
+			if (bytes[i] == '\r')
+			{
+				text.push_back('\n');
+				if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+					++i;
+			}
+			else
+				text.push_back(bytes[i]);
+		}
+		text.append(kParserPadding, '\0');
+		document.SetValue(fileName);
+		document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+		return !document.Error();
 	}
 	catch (const std::exception&)
 	{

@@ -385,3 +385,23 @@ TEST_F(XmlTest, FileNameWithAPathIsWrittenThere)
 	          "<?xml version=\"1.0\" ?>\n<graphics>\n    <fullscreen value=\"1\" />\n</graphics>\n");
 	EXPECT_EQ(std::distance(fs::directory_iterator("cfg"), fs::directory_iterator()), 1);
 }
+
+// TinyXML's parser reads up to two bytes past a multi-byte lead at the very end of the
+// text; a file cut there must be refused without reading past what was loaded (the
+// sanitizer build catches a read past the buffer).
+TEST(XmlDocument, FilesEndingInACutMultiByteSequenceAreReadSafely)
+{
+	test::ScopedTempDir dir;
+	const char* const cases[] = {"<a>\xEF", "<a>\xEF\xBB", "\xEF", "<a/>\r\n\r", "<a x=\"1\"/>\0<b/>"};
+	for (const char* text : cases)
+	{
+		test::WriteText("cut.xml", text);
+		TiXmlDocument document;
+		CXml::LoadDocument(document, "cut.xml");
+	}
+	test::WriteText("ok.xml", "<a>\r\n<b value=\"1\"/>\r</a>");
+	TiXmlDocument document;
+	ASSERT_TRUE(CXml::LoadDocument(document, "ok.xml"));
+	ASSERT_NE(document.FirstChildElement("a"), nullptr);
+	EXPECT_NE(document.FirstChildElement("a")->FirstChildElement("b"), nullptr);
+}
