@@ -1,6 +1,8 @@
 // mxCFormatReader.cpp -- bounded little-endian reading of the engine's binary content files.
 #include "engine/mxCFormatReader.h"
 
+#include "engine/mxLog.h"
+
 #include "engine/mxStrCopy.h"
 
 #include <cstring>
@@ -81,4 +83,35 @@ void mxCFormatReader::Name(char (&out)[256])
 	Read(field, 256);
 	field[255] = '\0';
 	mxStrCopy(out, field);
+}
+
+bool mxRefuseFormat(const mxSFormatOwner& owner, const char* name, const char* why, int line)
+{
+	mxLogContext(owner.pszSourceFile, owner.pszFunction, line);
+	mxLogError("Failed to create %s: %s. Corrupt file: %s\n", owner.pszKind, name, why);
+	return false;
+}
+
+bool mxReadFormatHead(const mxSFormatOwner& owner, const char* name, const uint8_t* bytes, uint32_t size,
+                      mxCFormatReader& reader, mxCBox& box, mxCSphere& sphere)
+{
+	if (size < 4 || std::memcmp(bytes, owner.pszMagic, 4) != 0)
+	{
+		mxLogContext(owner.pszSourceFile, owner.pszFunction, __LINE__);
+		mxLogError("Failed to create %s: %s. Wrong identifier\n", owner.pszKind, name);
+		return false;
+	}
+	reader.Skip(1, 4);
+	const uint16_t version = reader.U16();
+	if (!reader.Ok())
+		return mxRefuseFormat(owner, name, "the header is cut short", __LINE__);
+	if (version != 1)
+	{
+		mxLogContext(owner.pszSourceFile, owner.pszFunction, __LINE__);
+		mxLogError("Failed to create %s: %s. Wrong version\n", owner.pszKind, name);
+		return false;
+	}
+	reader.Box(box);
+	reader.Sphere(sphere);
+	return true;
 }

@@ -57,3 +57,21 @@ private:
 	size_t         m_uPos = 0;
 	bool           m_bOk = true;
 };
+
+// Who loads a file of which format: the texts and the log context its refusals use.
+struct mxSFormatOwner
+{
+	const char* pszSourceFile;  // ".\\mxCModelManager.cpp"
+	const char* pszFunction;    // "mxCModelManager::Load"
+	const char* pszKind;        // "model"
+	const char* pszMagic;       // "MFM": compared with its terminating zero
+};
+
+// "Failed to create <kind>: <name>. Corrupt file: <why>\n" in the owner's name; false.
+bool mxRefuseFormat(const mxSFormatOwner& owner, const char* name, const char* why, int line);
+
+// Reads the head every model and world file starts with: identifier, version 1, bounding
+// box and sphere. False after the format's own refusal message; the reader then stands
+// behind the sphere.
+bool mxReadFormatHead(const mxSFormatOwner& owner, const char* name, const uint8_t* bytes, uint32_t size,
+                      mxCFormatReader& reader, mxCBox& box, mxCSphere& sphere);

@@ -26,14 +26,9 @@ namespace
 		nullptr,
 	};
 
-	// The refusal of a file that does not add up, in the name of the loader.
-	bool Refuse(const char* name, const char* why, int line)
-	{
-		mxLogContext(".\\mxCModelManager.cpp", "mxCModelManager::Load", line);
-		mxLogError("Failed to create model: %s. Corrupt file: %s\n", name, why);
-		return false;
-	}
-#define Corrupt(name, why) Refuse(name, why, __LINE__)
+	const mxSFormatOwner kOwner = {".\\mxCModelManager.cpp", "mxCModelManager::Load", "model", "MFM"};
+
+#define Corrupt(name, why) mxRefuseFormat(kOwner, name, why, __LINE__)
 
 	// Parents inside the node array and no node its own ancestor, so hanging the nodes
 	// from each other always makes a tree under the root.
@@ -190,27 +185,11 @@ void mxCModelManager::Destroy(mxCModel*& model)
 
 bool mxCModelManager::Load(const char* name, mxCModel& model, const uint8_t* bytes, uint32_t size)
 {
-	if (size < 4 || std::memcmp(bytes, "MFM", 4) != 0)
-	{
-		mxLOGCONTEXT;
-		mxLogError("Failed to create model: %s. Wrong identifier\n", name);
-		return false;
-	}
 	mxCFormatReader reader(bytes, size);
-	reader.Skip(1, 4);
-	const uint16_t version = reader.U16();
-	if (!reader.Ok())
-		return Corrupt(name, "the header is cut short");
-	if (version != 1)
-	{
-		mxLOGCONTEXT;
-		mxLogError("Failed to create model: %s. Wrong version\n", name);
-		return false;
-	}
 	mxCBox box;
 	mxCSphere sphere;
-	reader.Box(box);
-	reader.Sphere(sphere);
+	if (!mxReadFormatHead(kOwner, name, bytes, size, reader, box, sphere))
+		return false;
 	uint32_t header[6];  // materials, vertices, faces, triangles, references, tree nodes
 	for (uint32_t& h : header)
 		h = reader.U32();

@@ -25,14 +25,9 @@ namespace
 		nullptr,
 	};
 
-	// The refusal of a file that does not add up, in the name of the loader.
-	bool Refuse(const char* name, const char* why, int line)
-	{
-		mxLogContext(".\\mxCWorldManager.cpp", "mxCWorldManager::Load", line);
-		mxLogError("Failed to create world: %s. Corrupt file: %s\n", name, why);
-		return false;
-	}
-#define Corrupt(name, why) Refuse(name, why, __LINE__)
+	const mxSFormatOwner kOwner = {".\\mxCWorldManager.cpp", "mxCWorldManager::Load", "world", "MFW"};
+
+#define Corrupt(name, why) mxRefuseFormat(kOwner, name, why, __LINE__)
 }
 
 bool mxCWorldManager::Init(uint32_t slotsPerBlock)
@@ -90,27 +85,11 @@ void mxCWorldManager::Destroy(mxCWorld*& world)
 
 bool mxCWorldManager::Load(const char* name, mxCWorld& world, const uint8_t* bytes, uint32_t size)
 {
-	if (size < 4 || std::memcmp(bytes, "MFW", 4) != 0)
-	{
-		mxLOGCONTEXT;
-		mxLogError("Failed to create world: %s. Wrong identifier\n", name);
-		return false;
-	}
 	mxCFormatReader reader(bytes, size);
-	reader.Skip(1, 4);
-	const uint16_t version = reader.U16();
-	if (!reader.Ok())
-		return Corrupt(name, "the header is cut short");
-	if (version != 1)
-	{
-		mxLOGCONTEXT;
-		mxLogError("Failed to create world: %s. Wrong version\n", name);
-		return false;
-	}
 	mxCBox box;
 	mxCSphere sphere;
-	reader.Box(box);
-	reader.Sphere(sphere);
+	if (!mxReadFormatHead(kOwner, name, bytes, size, reader, box, sphere))
+		return false;
 	uint32_t header[8];  // portals, meshes, materials, vertices, faces, triangles, references, tree nodes
 	for (uint32_t& h : header)
 		h = reader.U32();
