@@ -209,11 +209,14 @@ namespace
 		return true;
 	}
 
-	int Segment(char** args, const char* flag)
+	// Runs one query against a world's own meshes and prints the hit: the shape of both
+	// collision commands, which differ only in how many numbers they read and what they ask.
+	template <size_t kNumbers, class FQuery>
+	int QueryWorld(char** args, const char* flag, FQuery&& query)
 	{
-		float v[6];
+		float v[kNumbers];
 		bool useTree;
-		if (!ParseFloats(args + 1, 6, v) || !UseTree(flag, useTree))
+		if (!ParseFloats(args + 1, kNumbers, v) || !UseTree(flag, useTree))
 			return kExitUsage;
 		CScopedFormats formats;
 		mxCWorld* world = formats.m_Worlds.Create(args[0]);
@@ -221,28 +224,23 @@ namespace
 			return kExitMissing;
 		mxCCollisionQuery q;
 		q.m_uFlags = mxCCollisionQuery::kTestWorld;
-		const bool hit = SegmentQuery(q, {{v[0], v[1], v[2]}, {v[3], v[4], v[5]}}, world, useTree);
-		PrintHit(q, hit);
+		PrintHit(q, query(q, v, world, useTree));
 		formats.m_Worlds.Destroy(world);
 		return kExitOk;
 	}
 
+	int Segment(char** args, const char* flag)
+	{
+		return QueryWorld<6>(args, flag, [](mxCCollisionQuery& q, const float* v, mxCWorld* world, bool tree) {
+			return SegmentQuery(q, {{v[0], v[1], v[2]}, {v[3], v[4], v[5]}}, world, tree);
+		});
+	}
+
 	int Sphere(char** args, const char* flag)
 	{
-		float v[4];
-		bool useTree;
-		if (!ParseFloats(args + 1, 4, v) || !UseTree(flag, useTree))
-			return kExitUsage;
-		CScopedFormats formats;
-		mxCWorld* world = formats.m_Worlds.Create(args[0]);
-		if (!world)
-			return kExitMissing;
-		mxCCollisionQuery q;
-		q.m_uFlags = mxCCollisionQuery::kTestWorld;
-		const bool hit = SphereQuery(q, mxCSphere({v[0], v[1], v[2]}, v[3]), world, useTree);
-		PrintHit(q, hit);
-		formats.m_Worlds.Destroy(world);
-		return kExitOk;
+		return QueryWorld<4>(args, flag, [](mxCCollisionQuery& q, const float* v, mxCWorld* world, bool tree) {
+			return SphereQuery(q, mxCSphere({v[0], v[1], v[2]}, v[3]), world, tree);
+		});
 	}
 
 	int SegmentTree(char** args) { return Segment(args, nullptr); }
