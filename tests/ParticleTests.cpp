@@ -9,6 +9,7 @@
 #include "game/CParticleDefinitions.h"
 #include "game/CParticleManager.h"
 #include "platform/GraphicsDevice.h"
+#include "game/ParticleEffectNames.h"
 #include "tests/GameTestSupport.h"
 
 #include <SDL2/SDL.h>
@@ -651,24 +652,7 @@ TEST_F(ParticleTest, ShippedEffectsAreAllThereAndEveryBurstEnds)
 	const std::string dir = FLOEBRAWL_GAME_DIR;
 	CParticleDefinitions defs;
 	defs.Load((dir + "/data/emitters.xml").c_str());
-	const char* const spawned[] = {"player_land",
-	                               "player_water",
-	                               "player_water2",
-	                               "player_water3",
-	                               "player_water4",
-	                               "player_kickimpact",
-	                               "nest_action",
-	                               "powerup_trail",
-	                               "powerup_pickup",
-	                               "powerup_firekick_burst",
-	                               "powerup_firekick_fire",
-	                               "powerup_firekick_end",
-	                               "powerup_stone_start",
-	                               "powerup_stone_end",
-	                               "powerup_teleport_trail",
-	                               "powerup_teleport_burst",
-	                               "menu_ambience",
-	                               "menu_selectplayer"};
+	const auto& spawned = kSpawnedParticleEffects;
 	// Effects that run until the game switches them off or removes them.
 	const std::set<std::string> continuous = {"powerup_trail", "powerup_firekick_fire", "menu_ambience"};
 	for (const char* name : spawned)

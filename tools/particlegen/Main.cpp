@@ -6,6 +6,7 @@
 //                                             and copies it to DEST
 #include "engine/mxLog.h"
 #include "game/CParticleDefinitions.h"
+#include "game/ParticleEffectNames.h"
 #include "tools/particlegen/ParticleArt.h"
 
 #include <cstdio>
@@ -16,25 +17,6 @@
 
 namespace
 {
-	// Every effect the game spawns by name.
-	const char* const kRequired[] = {"player_land",
-	                                 "player_water",
-	                                 "player_water2",
-	                                 "player_water3",
-	                                 "player_water4",
-	                                 "player_kickimpact",
-	                                 "nest_action",
-	                                 "powerup_trail",
-	                                 "powerup_pickup",
-	                                 "powerup_firekick_burst",
-	                                 "powerup_firekick_fire",
-	                                 "powerup_firekick_end",
-	                                 "powerup_stone_start",
-	                                 "powerup_stone_end",
-	                                 "powerup_teleport_trail",
-	                                 "powerup_teleport_burst",
-	                                 "menu_ambience",
-	                                 "menu_selectplayer"};
 
 	int Textures(const std::string& outDir)
 	{
@@ -77,7 +59,7 @@ namespace
 				++errors;
 			}
 		}
-		for (const char* name : kRequired)
+		for (const char* name : kSpawnedParticleEffects)
 			if (!names.count(name))
 			{
 				std::fprintf(stderr, "particlegen: %s: the effect %s is missing\n", source.c_str(), name);
