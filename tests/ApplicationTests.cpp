@@ -281,3 +281,58 @@ TEST_F(ApplicationTest, ScriptedDeathmatchRoundEndsAtExactlyTenKills)
 	          "\"wins\": 1}, {\"number\": 2, \"character\": \"Waddles\", \"score\": 0, \"wins\": 0}]}\n");
 	EXPECT_EQ(ErrorsBesidesInterfacePictures(), "");
 }
+
+// Two people play the whole loop through the real screens, without --round: keyboard layout
+// one for player 1, pad 1 for player 2, pad 0 and the keyboard driving the menus. Frames of
+// 0.5 s keep the two full rounds short for the software renderer.
+TEST_F(ApplicationTest, TwoPlayersGoFromTheMainMenuThroughTwoRoundsBackToTheMainMenuAndExit)
+{
+	LinkContent();
+	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
+	                                "<controlmethod><player1 value=\"4\" /><player2 value=\"1\" /></controlmethod>\n"
+	                                "<graphics><width value=\"160\" /><height value=\"120\" /></graphics>\n");
+	test::WriteText("script.txt",
+	                "# main menu: Enter on \"play\"; pad 0 chooses \"players2\"; Enter on \"floebrawl\"\n"
+	                "5 key Enter down\n6 key Enter up\n"
+	                "10 pad 0 button 0 down\n11 pad 0 button 0 up\n"
+	                "15 key Enter down\n16 key Enter up\n"
+	                "# character select: player 1 locks Pip; player 2 moves one left and locks Duchess\n"
+	                "20 key B down\n21 key B up\n"
+	                "24 pad 1 hat left\n25 pad 1 hat centre\n"
+	                "26 pad 1 button 0 down\n27 pad 1 button 0 up\n"
+	                "# a second of fade, 4.5 s of countdown, 120 s of round, 6 s of victory pose: the\n"
+	                "# scoreboard shows by frame 290. Enter: the top scores; Enter: continue\n"
+	                "300 key Enter down\n301 key Enter up\n"
+	                "305 key Enter down\n306 key Enter up\n"
+	                "# the rematch: player 2 pauses with the start button, Escape resumes five seconds later\n"
+	                "330 pad 1 button 7 down\n331 pad 1 button 7 up\n"
+	                "340 key Escape down\n341 key Escape up\n"
+	                "# after the second round: the top scores, \"quit\", then \"exit\" on the main menu\n"
+	                "600 key Enter down\n601 key Enter up\n"
+	                "605 key Down down\n606 key Down up\n"
+	                "610 key Enter down\n611 key Enter up\n"
+	                "615 key Up down\n616 key Up up\n"
+	                "620 key Enter down\n621 key Enter up\n");
+	ASSERT_EQ(RunGame("--no-splash --seed 3 --fixed-step 0.5 --virtual-pads 2 --script script.txt --frames 700 "
+	                  "--results results.jsonl --screenshot 336:paused.png --screenshot 346:playing.png "
+	                  "--screenshot 650:late.png"),
+	          0)
+	    << test::ReadText("out.txt");
+	// Both rounds ended; the second kept the tally (a rematch), so both tied players hold two wins.
+	const std::string round = "{\"mode\": \"floebrawl\", \"players\": [{\"number\": 1, \"character\": \"Pip\", \"score\": 3, "
+	                          "\"wins\": %W}, {\"number\": 2, \"character\": \"Duchess\", \"score\": 3, \"wins\": %W}]}\n";
+	auto withWins = [&](const char* wins)
+	{
+		std::string line = round;
+		for (size_t at; (at = line.find("%W")) != std::string::npos;)
+			line.replace(at, 2, wins);
+		return line;
+	};
+	EXPECT_EQ(test::ReadText("results.jsonl"), withWins("1") + withWins("2"));
+	EXPECT_FALSE(test::Exists("late.png")) << "the main menu's exit ended the run";
+	// The pause screen stood over the round, and the round came back.
+	ASSERT_TRUE(test::Exists("paused.png"));
+	ASSERT_TRUE(test::Exists("playing.png"));
+	EXPECT_NE(test::ReadBytes("paused.png"), test::ReadBytes("playing.png"));
+	EXPECT_EQ(ErrorsBesidesInterfacePictures(), "");
+}
