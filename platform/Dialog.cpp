@@ -3,7 +3,9 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace plat
 {
@@ -140,18 +142,16 @@ namespace plat
 			return image;
 		}
 
-		GtkWidget* MakeControl(Dialog::Impl& impl, const SDialogControl& control, int width, int height)
+		GtkWidget* MakeControl(Dialog::Impl& impl, const SDialogControl& control)
 		{
 			const char* text = control.pszText ? control.pszText : "";
 			GtkWidget*  widget = nullptr;
 			switch (control.eKind)
 			{
 			case EDialogControl::Picture:
-				return MakePicture(impl.pTemplate->Picture, width, height);
+				return gtk_image_new();
 			case EDialogControl::GroupBox:
-				widget = gtk_frame_new(text);
-				gtk_widget_set_size_request(widget, width, height);
-				return widget;
+				return gtk_frame_new(text);
 			case EDialogControl::Label:
 				widget = gtk_label_new(text);
 				gtk_label_set_xalign(GTK_LABEL(widget), 0.0f);
@@ -164,7 +164,6 @@ namespace plat
 				for (GList* cell = cells; cell; cell = cell->next)
 					g_object_set(cell->data, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
 				g_list_free(cells);
-				gtk_widget_set_size_request(widget, width, -1);
 				Connect(impl, widget, "changed", G_CALLBACK(OnChanged), control.iId);
 				return widget;
 			}
@@ -175,7 +174,6 @@ namespace plat
 			case EDialogControl::Button:
 			case EDialogControl::DefaultButton:
 				widget = gtk_button_new_with_label(text);
-				gtk_widget_set_size_request(widget, width, height);
 				Connect(impl, widget, "clicked", G_CALLBACK(OnClicked), control.iId);
 				return widget;
 			}
@@ -217,21 +215,22 @@ namespace plat
 		GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
 		gtk_container_add(GTK_CONTAINER(window), box);
 		GtkWidget* fixed = gtk_fixed_new();
-		gtk_widget_set_size_request(fixed, px(dialogTemplate.iWidth, unitX), px(dialogTemplate.iHeight, unitY));
 		gtk_box_pack_start(GTK_BOX(box), fixed, FALSE, FALSE, 0);
 
-		GtkWidget* defaultButton = nullptr;
+		GtkWidget*              defaultButton = nullptr;
+		std::vector<GtkWidget*> widgets(dialogTemplate.uControlCount, nullptr);
 		for (size_t i = 0; i < dialogTemplate.uControlCount; ++i)
 		{
 			const SDialogControl& control = dialogTemplate.pControls[i];
-			GtkWidget* widget = MakeControl(impl, control, px(control.iWidth, unitX), px(control.iHeight, unitY));
-			gtk_fixed_put(GTK_FIXED(fixed), widget, px(control.iX, unitX), px(control.iY, unitY));
+			if (control.eKind == EDialogControl::Picture)
+				continue;  // made once its size in pixels is known
+			widgets[i] = MakeControl(impl, control);
+			gtk_fixed_put(GTK_FIXED(fixed), widgets[i], 0, 0);  // measured in place, moved below
 			if (control.iId >= 0)
-				impl.Controls[control.iId] = widget;
+				impl.Controls[control.iId] = widgets[i];
 			if (control.eKind == EDialogControl::DefaultButton)
-				defaultButton = widget;
+				defaultButton = widgets[i];
 		}
-
 		impl.pMessageBar = gtk_info_bar_new();
 		impl.pMessageLabel = gtk_label_new("");
 		gtk_label_set_line_wrap(GTK_LABEL(impl.pMessageLabel), TRUE);
@@ -243,6 +242,44 @@ namespace plat
 
 		if (events.Init)
 			events.Init(dialog);
+
+		// A theme's lists can need more room than the template's font did: the whole layout
+		// widens (up to half as much again) until the longest entry of every list fits.
+		const double fontUnitX = unitX;
+		for (size_t i = 0; i < dialogTemplate.uControlCount; ++i)
+		{
+			const SDialogControl& control = dialogTemplate.pControls[i];
+			if (control.eKind != EDialogControl::DropDown || control.iWidth <= 0)
+				continue;
+			// Measured at full length (a list's width is its widest entry's), then cut again
+			// where it must be.
+			gtk_widget_show_all(widgets[i]);  // a hidden widget measures as nothing
+			GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(widgets[i]));
+			for (GList* cell = cells; cell; cell = cell->next)
+				g_object_set(cell->data, "ellipsize", PANGO_ELLIPSIZE_NONE, nullptr);
+			int minimum = 0, widest = 0;
+			gtk_widget_get_preferred_width(widgets[i], &minimum, &widest);
+			for (GList* cell = cells; cell; cell = cell->next)
+				g_object_set(cell->data, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
+			g_list_free(cells);
+			unitX = std::max(unitX, std::min(double(widest) / control.iWidth, fontUnitX * 1.5));
+		}
+		gtk_widget_set_size_request(fixed, px(dialogTemplate.iWidth, unitX), px(dialogTemplate.iHeight, unitY));
+		for (size_t i = 0; i < dialogTemplate.uControlCount; ++i)
+		{
+			const SDialogControl& control = dialogTemplate.pControls[i];
+			const int width = px(control.iWidth, unitX), height = px(control.iHeight, unitY);
+			if (control.eKind == EDialogControl::Picture)
+			{
+				widgets[i] = MakePicture(dialogTemplate.Picture, width, height);
+				gtk_fixed_put(GTK_FIXED(fixed), widgets[i], 0, 0);
+			}
+			else if (control.eKind == EDialogControl::DropDown)
+				gtk_widget_set_size_request(widgets[i], width, -1);  // its height is the open list's
+			else if (control.eKind != EDialogControl::Label && control.eKind != EDialogControl::CheckBox)
+				gtk_widget_set_size_request(widgets[i], width, height);
+			gtk_fixed_move(GTK_FIXED(fixed), widgets[i], px(control.iX, unitX), px(control.iY, unitY));
+		}
 		gtk_widget_show_all(window);
 		if (impl.Message.empty())
 			gtk_widget_hide(impl.pMessageBar);
@@ -367,6 +404,15 @@ namespace plat
 	bool Dialog::Snapshot(const std::string& pngPath, std::string& error) const
 	{
 		GtkWidget* window = m_pImpl->pWindow;
+		// Changes made just before (a pick, a tick) are laid out on the next frames first:
+		// drawing a widget that still waits for its size draws nothing.
+		const gint64 until = g_get_monotonic_time() + 250 * 1000;
+		while (g_get_monotonic_time() < until)
+		{
+			while (gtk_events_pending())
+				gtk_main_iteration_do(FALSE);
+			g_usleep(5 * 1000);
+		}
 		const int  width = gtk_widget_get_allocated_width(window);
 		const int  height = gtk_widget_get_allocated_height(window);
 		if (width <= 1 || height <= 1)
