@@ -42,6 +42,7 @@
 #include "game/CPlayerDefManager.h"
 #include "game/CPlayerManager.h"
 #include "game/CPowerup.h"
+#include "game/CGameFolders.h"
 #include "game/CSettings.h"
 #include "game/CSoundManager.h"
 #include "game/CWorldManager.h"
@@ -158,7 +159,7 @@ bool CApplication::Init()
 	}
 
 	// A.2 settings; A.3 engine core.
-	m_pSettings = new CXml(CSettings::kFileName, CXml::kLoad | CXml::kSave);
+	m_pSettings = new CXml(CGameFolders::SettingsPath(), CXml::kLoad | CXml::kSave);
 	m_pCore = new mxCCore();
 	m_pCore->Init(4, 8, 16, 4, 4, 16, 4);
 
