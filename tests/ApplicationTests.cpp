@@ -14,10 +14,11 @@ namespace
 	// Runs floebrawl in the current directory; returns its exit status, output in out.txt.
 	// Under the sanitizers the game's exit-time leak report is off: the GL driver it
 	// unloads at exit leaves its own blocks nameless (the suite checks the pieces' leaks).
-	int RunGame(const std::string& arguments)
+	// prefix goes before the program: environment settings, or a command that runs it.
+	int RunGame(const std::string& arguments, const std::string& prefix = "")
 	{
-		const std::string command = std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" '") + FLOEBRAWL_GAME_DIR +
-		                            "/floebrawl' " + arguments + " > out.txt 2>&1";
+		const std::string command = std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" ") + prefix + " '" +
+		                            FLOEBRAWL_GAME_DIR + "/floebrawl' " + arguments + " > out.txt 2>&1";
 		const int status = std::system(command.c_str());
 		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 	}
@@ -335,4 +336,21 @@ TEST_F(ApplicationTest, TwoPlayersGoFromTheMainMenuThroughTwoRoundsBackToTheMain
 	ASSERT_TRUE(test::Exists("playing.png"));
 	EXPECT_NE(test::ReadBytes("paused.png"), test::ReadBytes("playing.png"));
 	EXPECT_EQ(ErrorsBesidesInterfacePictures(), "");
+}
+
+// Four players on random pad moves, drawn by llvmpipe with its own rasteriser threads as a
+// player's machine without a graphics card would: this round once froze for good in frame
+// 220, one rasteriser thread spinning in the anisotropic sampler while drawing an egg. The
+// run must reach its last frame and end on its own well inside the time limit.
+TEST_F(ApplicationTest, RandomPadRoundThatOnceFrozeTheRasteriserRunsToItsLastFrame)
+{
+	LinkContent();
+	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
+	                                "<graphics><width value=\"400\" /><height value=\"300\" /></graphics>\n");
+	const std::string script = std::string(FLOEBRAWL_SOURCE_DIR) + "/tests/scripts/random-pads-froze.txt";
+	ASSERT_EQ(RunGame("--no-splash --seed 3 --fixed-step 0.05 --virtual-pads 4 --round 4:floebrawl --script '" + script +
+	                      "' --frames 230",
+	                  "LP_NUM_THREADS=3 timeout -s KILL 150"),
+	          0)
+	    << test::ReadText("out.txt");
 }
