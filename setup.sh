@@ -11,6 +11,7 @@ packages=(
   zlib1g zlib1g-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core fonts-comfortaa
   libgtk-3-dev libgtest-dev libgmock-dev libbenchmark-dev
   fluidsynth fluid-soundfont-gm
+  xvfb
 )
 
 missing=()
