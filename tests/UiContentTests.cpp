@@ -360,7 +360,7 @@ TEST_F(UiContentTest, NumberedCellsDifferAndTheCellsForNothingAreEmpty)
 	const SCase kCases[] = {
 	    {"hud/eggcount", 0, 12},           {"hud/timer", 0, 10},
 	    {"hud/countdown", 0, 2},           {"hud/powerup", 1, 3},
-	    {"menu/topscores_count", 0, 9},    {"menu/scoreboard_winner", 0, 4},
+	    {"menu/topscores_count", 0, 9},
 	    {"menu/scoreboard_position", 0, 3}, {"menu/scoreboard_playername", 0, 3},
 	};
 	for (const SCase& c : kCases)
@@ -391,6 +391,20 @@ TEST_F(UiContentTest, NumberedCellsDifferAndTheCellsForNothingAreEmpty)
 			shown.push_back(std::move(bytes));
 		}
 	}
+}
+
+// The scoreboard shows winner cell 0 for any single leader (its row in the sorted results)
+// and cell 4 for a tie: the four winner cells must say the same, and the tie something else.
+TEST_F(UiContentTest, TheWinnerBannerNamesNoPlayerAndTheTieDiffers)
+{
+	SPixels p = Load("menu/scoreboard_winner");
+	if (p.bgra.empty())
+		return;
+	const std::vector<uint8_t> first = CellBytes(p, Cell(p, L_DOWN, 5, 0));
+	for (int k = 1; k < 4; ++k)
+		EXPECT_TRUE(CellBytes(p, Cell(p, L_DOWN, 5, k)) == first) << "cell " << k;
+	EXPECT_FALSE(CellBytes(p, Cell(p, L_DOWN, 5, 4)) == first);
+	EXPECT_GT(Count(p, Cell(p, L_DOWN, 5, 4), TextWhite), size_t(p.w));
 }
 
 // Each player's pictures are in the player's colour and carry the player's number, so that
