@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace gfx
 {
@@ -248,6 +251,7 @@ namespace gfx
 		void ApplySampler(Device::Impl& d, uint32_t s)
 		{
 			d.samplerDirty[s] = false;
+			CountCalls(7);
 			const uint32_t* ss = d.samplerStates[s];
 			GLuint smp = d.samplers[s];
 			uint32_t mag = ss[SS(ESamplerState::MagFilter)], min = ss[SS(ESamplerState::MinFilter)];
@@ -285,6 +289,7 @@ namespace gfx
 		void ApplyRenderStates(Device::Impl& d)
 		{
 			const uint32_t* rs = d.renderStates;
+			CountCalls(26);
 			auto enable = [](GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); };
 			enable(GL_DEPTH_TEST, rs[RS(ERenderState::ZEnable)] != 0);
 			glDepthMask(rs[RS(ERenderState::ZWriteEnable)] ? GL_TRUE : GL_FALSE);
@@ -353,6 +358,7 @@ namespace gfx
 		{
 			glBindVertexArray(d.uVao);
 			glBindBuffer(GL_ARRAY_BUFFER, buffer);
+			CountCalls(2 + 2 * 16);
 			bool used[16] = {};
 			for (const auto& e : d.pDecl->elements)
 			{
@@ -390,6 +396,7 @@ namespace gfx
 		void ApplyFixedProgram(Device::Impl& d)
 		{
 			const SFixedProgram& ff = d.ff;
+			CountCalls(12);
 			glUseProgram(ff.uProgram);
 			float viewProj[16];
 			Multiply(d.transforms[1], d.transforms[2], viewProj);
@@ -438,6 +445,7 @@ namespace gfx
 					ApplySampler(d, s);
 			if (d.uPassProgram)
 			{
+				CountCalls(1);
 				glUseProgram(d.uPassProgram);
 				ApplyBuiltins(d.passBuiltins, true);
 			}
@@ -455,6 +463,55 @@ namespace gfx
 		bool CheckRange(size_t offset, size_t bytes, size_t size) { return offset <= size && bytes <= size - offset; }
 	}
 
+	namespace
+	{
+		uint64_t NowNs()
+		{
+			timespec ts{};
+			clock_gettime(CLOCK_MONOTONIC, &ts);
+			return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
+		}
+
+		void RecordFrame(Device::Impl& d)
+		{
+			const uint64_t now = NowNs();
+			if (d.bKeepStats && d.uLastPresentNs)
+				d.frameRecords.push_back({float(double(now - d.uLastPresentNs) / 1e6), d.uFrameDraws, d.uFrameStateCalls});
+			d.uLastPresentNs = now;
+			d.uFrameDraws = 0;
+			d.uFrameStateCalls = 0;
+		}
+
+		// One line on standard error: the benchmarks read it. The first frames (start-up,
+		// loading) are left out of the figures; the worst frame says which frame it was.
+		void PrintFrameStats(const Device::Impl& d)
+		{
+			constexpr size_t kSkip = 5;
+			if (!d.bKeepStats || d.frameRecords.size() <= kSkip)
+				return;
+			std::vector<float> times;
+			double total = 0, draws = 0, calls = 0;
+			size_t worstAt = kSkip;
+			for (size_t i = kSkip; i < d.frameRecords.size(); ++i)
+			{
+				const SFrameRecord& r = d.frameRecords[i];
+				times.push_back(r.fMilliseconds);
+				total += r.fMilliseconds;
+				draws += r.uDraws;
+				calls += r.uStateCalls;
+				if (r.fMilliseconds > d.frameRecords[worstAt].fMilliseconds)
+					worstAt = i;
+			}
+			const size_t n = times.size();
+			std::nth_element(times.begin(), times.begin() + long(n / 2), times.end());
+			std::fprintf(stderr,
+			             "frame stats: frames %zu fps %.1f median_ms %.2f worst_ms %.2f worst_frame %zu draws %.1f "
+			             "state_calls %.1f\n",
+			             n, total > 0 ? 1000.0 * double(n) / total : 0.0, double(times[n / 2]),
+			             double(d.frameRecords[worstAt].fMilliseconds), worstAt + 2, draws / double(n), calls / double(n));
+		}
+	}
+
 	void SetLastError(const std::string& text) { g_LastError = text; }
 	const std::string& LastError() { return g_LastError; }
 
@@ -462,6 +519,7 @@ namespace gfx
 	{
 		Device::Impl& d = *g_pDevice;
 		(void)clipSpacePlanes;
+		CountCalls(4);
 		float hw = d.viewport.width ? 1.0f / static_cast<float>(d.viewport.width) : 0.0f;
 		float hh = d.viewport.height ? 1.0f / static_cast<float>(d.viewport.height) : 0.0f;
 		glUniform2f(b.iHalfPixel, hw, -hh);
@@ -655,6 +713,8 @@ namespace gfx
 		d->pWindow = window;
 		d->pContext = ctx;
 		d->params = params;
+		const char* stats = std::getenv("FLOEBRAWL_FRAME_STATS");
+		d->bKeepStats = stats && *stats && std::strcmp(stats, "0") != 0;
 		g_pDevice = d;
 
 		GLint v = 0;
@@ -775,6 +835,7 @@ namespace gfx
 			SDL_SetWindowFullscreen(d->pWindow, 0);
 		SDL_GL_MakeCurrent(d->pWindow, nullptr);
 		SDL_GL_DeleteContext(static_cast<SDL_GLContext>(d->pContext));
+		PrintFrameStats(*d);
 		g_pDevice = nullptr;
 		delete d;
 		delete this;
@@ -888,6 +949,7 @@ namespace gfx
 		SDL_GL_SwapWindow(d.pWindow);
 		glBindFramebuffer(GL_FRAMEBUFFER, d.uFbo);
 		d.bStatesDirty = true;
+		RecordFrame(d);
 		return true;
 	}
 
@@ -1092,6 +1154,7 @@ namespace gfx
 		if (stage >= kMaxStages)
 			return;
 		d.textures[stage] = t;
+		CountCalls(3);
 		glActiveTexture(GL_TEXTURE0 + stage);
 		GLenum target = t ? t->eTarget : 0;
 		if (d.boundTargets[stage] && d.boundTargets[stage] != target)
@@ -1279,6 +1342,7 @@ namespace gfx
 		if (end > d.pStream->shadow.size() || !PrepareDraw(d))
 			return false;
 		ApplyVertexLayout(d, d.pStream->uBuffer, d.uStreamOffset, d.uStreamStride);
+		++d.uFrameDraws;
 		glDrawArrays(mode, static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
 		return true;
 	}
@@ -1298,6 +1362,8 @@ namespace gfx
 			return false;
 		ApplyVertexLayout(d, d.pStream->uBuffer, d.uStreamOffset, d.uStreamStride);
 		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.pIndices->uBuffer);
+		CountCalls(1);
+		++d.uFrameDraws;
 		glDrawElementsBaseVertex(mode, static_cast<GLsizei>(count), d.pIndices->b32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
 		                         reinterpret_cast<const void*>(size_t(startIndex) * isize), baseVertex);
 		return true;
@@ -1313,6 +1379,8 @@ namespace gfx
 		glBindBuffer(GL_ARRAY_BUFFER, d.uUpVbo);
 		glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * stride, vertices, GL_STREAM_DRAW);
 		ApplyVertexLayout(d, d.uUpVbo, 0, stride);
+		CountCalls(2);
+		++d.uFrameDraws;
 		glDrawArrays(mode, 0, static_cast<GLsizei>(count));
 		d.pStream = nullptr;  // Direct3D forgets the stream after a user-pointer draw
 		return true;
@@ -1339,6 +1407,8 @@ namespace gfx
 		ApplyVertexLayout(d, d.uUpVbo, 0, stride);
 		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.uUpIbo);
 		glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(count * isize), indices, GL_STREAM_DRAW);
+		CountCalls(4);
+		++d.uFrameDraws;
 		glDrawElements(mode, static_cast<GLsizei>(count), indices32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
 		d.pStream = nullptr;
 		d.pIndices = nullptr;
