@@ -16,6 +16,7 @@ frames=${FRAMES:-600}
 sizes=${SIZES:-"800x600 1280x720 1920x1080"}
 games=("$@")
 [ ${#games[@]} -gt 0 ] || games=("$here/build/Floebrawl")
+for i in "${!games[@]}"; do games[$i]=$(cd "${games[$i]}" && pwd); done
 
 command -v Xvfb >/dev/null || { echo "round.sh: Xvfb is missing (./setup.sh installs it)" >&2; exit 1; }
 

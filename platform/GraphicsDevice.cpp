@@ -248,14 +248,8 @@ namespace gfx
 			return d.bTargetsComplete;
 		}
 
-		void ApplySampler(Device::Impl& d, uint32_t s)
+		GLint MinFilterGl(uint32_t min, uint32_t mip)
 		{
-			d.samplerDirty[s] = false;
-			CountCalls(7);
-			const uint32_t* ss = d.samplerStates[s];
-			GLuint smp = d.samplers[s];
-			uint32_t mag = ss[SS(ESamplerState::MagFilter)], min = ss[SS(ESamplerState::MinFilter)];
-			uint32_t mip = ss[SS(ESamplerState::MipFilter)];
 			bool linMin = min >= FilterLinear, linMip = mip >= FilterLinear;
 			GLenum minGl;
 			if (mip == FilterNone)
@@ -264,21 +258,65 @@ namespace gfx
 				minGl = linMip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
 			else
 				minGl = linMip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
-			glSamplerParameteri(smp, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minGl));
-			glSamplerParameteri(smp, GL_TEXTURE_MAG_FILTER, mag >= FilterLinear ? GL_LINEAR : GL_NEAREST);
-			glSamplerParameteri(smp, GL_TEXTURE_WRAP_S, static_cast<GLint>(Address(ss[SS(ESamplerState::AddressU)])));
-			glSamplerParameteri(smp, GL_TEXTURE_WRAP_T, static_cast<GLint>(Address(ss[SS(ESamplerState::AddressV)])));
-			glSamplerParameteri(smp, GL_TEXTURE_WRAP_R, static_cast<GLint>(Address(ss[SS(ESamplerState::AddressW)])));
-			float border[4];
-			ColorToFloats(ss[SS(ESamplerState::BorderColor)], border);
-			glSamplerParameterfv(smp, GL_TEXTURE_BORDER_COLOR, border);
-			if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
+			return static_cast<GLint>(minGl);
+		}
+
+		float AnisotropyOf(const Device::Impl& d, const uint32_t* ss)
+		{
+			return ss[SS(ESamplerState::MinFilter)] == FilterAnisotropic
+			           ? static_cast<float>(std::clamp<uint32_t>(ss[SS(ESamplerState::MaxAnisotropy)], 1, d.caps.maxAnisotropy))
+			           : 1.0f;
+		}
+
+		// Sends the parameters of sampler s that differ from what its GL object holds.
+		void ApplySampler(Device::Impl& d, uint32_t s)
+		{
+			d.samplerDirty[s] = false;
+			const uint32_t* ss = d.samplerStates[s];
+			uint32_t* as = d.appliedSamplers[s];
+			const bool all = !d.samplerKnown[s];
+			d.samplerKnown[s] = true;
+			GLuint smp = d.samplers[s];
+			auto changed = [&](ESamplerState st) { return all || ss[SS(st)] != as[SS(st)]; };
+			const bool minChanged = changed(ESamplerState::MinFilter), mipChanged = changed(ESamplerState::MipFilter);
+			if (minChanged || mipChanged)
 			{
-				float aniso = min == FilterAnisotropic
-				                  ? static_cast<float>(std::clamp<uint32_t>(ss[SS(ESamplerState::MaxAnisotropy)], 1, d.caps.maxAnisotropy))
-				                  : 1.0f;
-				glSamplerParameterf(smp, GL_TEXTURE_MAX_ANISOTROPY_EXT, aniso);
+				const bool glMinChanged = all || MinFilterGl(ss[SS(ESamplerState::MinFilter)], ss[SS(ESamplerState::MipFilter)]) !=
+				                                     MinFilterGl(as[SS(ESamplerState::MinFilter)], as[SS(ESamplerState::MipFilter)]);
+				if (glMinChanged)
+				{
+					glSamplerParameteri(smp, GL_TEXTURE_MIN_FILTER,
+					                    MinFilterGl(ss[SS(ESamplerState::MinFilter)], ss[SS(ESamplerState::MipFilter)]));
+					CountCalls(1);
+				}
 			}
+			if (changed(ESamplerState::MagFilter) &&
+			    (all || (ss[SS(ESamplerState::MagFilter)] >= FilterLinear) != (as[SS(ESamplerState::MagFilter)] >= FilterLinear)))
+			{
+				glSamplerParameteri(smp, GL_TEXTURE_MAG_FILTER, ss[SS(ESamplerState::MagFilter)] >= FilterLinear ? GL_LINEAR : GL_NEAREST);
+				CountCalls(1);
+			}
+			static const GLenum kWrap[3] = {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R};
+			static const ESamplerState kAddress[3] = {ESamplerState::AddressU, ESamplerState::AddressV, ESamplerState::AddressW};
+			for (int i = 0; i < 3; ++i)
+				if (changed(kAddress[i]))
+				{
+					glSamplerParameteri(smp, kWrap[i], static_cast<GLint>(Address(ss[SS(kAddress[i])])));
+					CountCalls(1);
+				}
+			if (changed(ESamplerState::BorderColor))
+			{
+				float border[4];
+				ColorToFloats(ss[SS(ESamplerState::BorderColor)], border);
+				glSamplerParameterfv(smp, GL_TEXTURE_BORDER_COLOR, border);
+				CountCalls(1);
+			}
+			if (d.bAnisotropyExt && (all || AnisotropyOf(d, ss) != AnisotropyOf(d, as)))
+			{
+				glSamplerParameterf(smp, GL_TEXTURE_MAX_ANISOTROPY_EXT, AnisotropyOf(d, ss));
+				CountCalls(1);
+			}
+			std::memcpy(as, ss, sizeof(d.appliedSamplers[s]));
 		}
 
 		// The vertex path negates y itself (see the origin at device creation), so GL sees the
@@ -724,7 +762,9 @@ namespace gfx
 		glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &v);
 		c.maxVolumeExtent = static_cast<uint32_t>(v);
 		c.maxAnisotropy = 1;
-		if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
+		d->bAnisotropyExt = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+		                    epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+		if (d->bAnisotropyExt)
 		{
 			float a = 1;
 			glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &a);
@@ -1114,7 +1154,10 @@ namespace gfx
 	{
 		if (state >= ERenderState::Count)
 			return;
-		g_pDevice->renderStates[RS(state)] = value;
+		uint32_t& current = g_pDevice->renderStates[RS(state)];
+		if (current == value)
+			return;
+		current = value;
 		g_pDevice->bStatesDirty = true;
 	}
 
@@ -1127,7 +1170,10 @@ namespace gfx
 	{
 		if (stage >= kMaxStages || state >= ESamplerState::Count)
 			return;
-		g_pDevice->samplerStates[stage][SS(state)] = value;
+		uint32_t& current = g_pDevice->samplerStates[stage][SS(state)];
+		if (current == value)
+			return;
+		current = value;
 		g_pDevice->samplerDirty[stage] = true;
 	}
 

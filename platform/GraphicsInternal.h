@@ -109,6 +109,10 @@ namespace gfx
 		uint32_t stageStates[kFixedStages][static_cast<size_t>(ETextureStageState::Count)] = {};
 		bool     bStatesDirty = true;
 		bool     samplerDirty[kMaxStages] = {};
+		// What the GL sampler objects hold now; a parameter is sent only when it differs.
+		uint32_t appliedSamplers[kMaxStages][static_cast<size_t>(ESamplerState::Count)] = {};
+		bool     samplerKnown[kMaxStages] = {};
+		bool     bAnisotropyExt = false;  // asked once at creation
 		Texture* textures[kMaxStages] = {};
 		GLenum   boundTargets[kMaxStages] = {};
 		float    transforms[3][16] = {};
