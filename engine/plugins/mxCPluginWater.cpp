@@ -250,6 +250,12 @@ void mxCPluginWater::Update()
 	mxCVector3 n;
 	n.Cross(p2 - p0, p1 - p0);
 	n.Normalize();
+	// The surface faces where its vertex normals point, whichever way round the three
+	// vertices happen to run; a plane facing down would hide the water from every viewer.
+	mxCVector3 up;
+	up.TransformDirection(mesh->m_pVertices[m_auPlaneVertices[0]].vNormal, mesh->GetWorldMatrix());
+	if (up.Dot(n) < 0.0f)
+		n = n * -1.0f;
 	const float d = -n.Dot(p0) - 0.01f;
 	m_Plane = mxCVector4(n.x, n.y, n.z, d);
 
