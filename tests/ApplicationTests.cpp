@@ -190,8 +190,7 @@ TEST_F(ApplicationTest, ScriptedEliminationRoundIsWonByTheOnlyDepositAndDrawsThe
 	          "{\"number\": 2, \"character\": \"Waddles\", \"score\": 0, \"wins\": 0}]}\n");
 	EXPECT_FALSE(test::Exists("mxError.txt")) << test::ReadText("mxError.txt");
 
-	// The middle of the picture is the floe's ice (blue-grey under the ambient light), the
-	// corners beyond it the cleared background.
+	// The middle of the picture is the floe's ice, the corners beyond it the sea.
 	int w = 0, h = 0, n = 0;
 	unsigned char* pixels = stbi_load("floe.png", &w, &h, &n, 3);
 	ASSERT_NE(pixels, nullptr);
@@ -204,7 +203,11 @@ TEST_F(ApplicationTest, ScriptedEliminationRoundIsWonByTheOnlyDepositAndDrawsThe
 		EXPECT_GT(p[0] + p[1] + p[2], 60) << x << "," << y << " is lit";
 		EXPECT_GT(p[2], p[0]) << x << "," << y << " is ice blue";
 	}
-	EXPECT_EQ(at(2, 2)[0] + at(2, 2)[1] + at(2, 2)[2], 0);
+	// The corner lies beyond the floe, over the sea: blue and far darker than the ice.
+	const unsigned char* corner = at(2, 2);
+	const unsigned char* ice = at(160, 120);
+	EXPECT_GE(corner[2], corner[0]);
+	EXPECT_LT(corner[0] + corner[1] + corner[2] + 90, ice[0] + ice[1] + ice[2]);
 	stbi_image_free(pixels);
 }
 
