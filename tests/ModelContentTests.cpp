@@ -392,13 +392,12 @@ namespace
 				EXPECT_EQ(mesh.m_uFlags & mxCMesh::kFlagCollision, 0u);
 				if (std::string(world->GetZone(z)->szName) == "sea_bed")
 				{
-					// Under the water everywhere, from under the lip's foot to far out under the sea.
+					// Under the water and the lip's foot everywhere, from under the floe to far out.
 					float reach = 0;
 					for (uint32_t v = 0; v < mesh.m_uVertexCount; ++v)
 					{
 						const mxCVector3& p = mesh.m_pVertices[v].vPosition;
-						ASSERT_LT(p.y, -2.9f) << "sea bed above the lip's foot";
-						ASSERT_GT(std::hypot(p.x, p.z), 13.5f) << "sea bed under the floe";
+						ASSERT_LT(p.y, -3.0f) << "sea bed above the lip's foot";
 						reach = std::max(reach, std::hypot(p.x, p.z));
 					}
 					EXPECT_GT(reach, 300.0f);

@@ -328,7 +328,7 @@ SBuiltModel CPropBuilder::Water()
 		h += 0.3f * std::sin((u * 3 + v * 2) * 2 * kPi) + 0.15f * std::sin((u * -2 + v * 5) * 2 * kPi);
 		return SRgba{h * 0.5f, 0, 0, 1};
 	});
-	out.Textures.push_back({"water_normal.tga", height.NormalMap(6.0f, true, true), false});
+	out.Textures.push_back({"water_normal.tga", height.NormalMap(kWaterRipple, true, true), false});
 	CPicture sea(64, 64);
 	sea.Paint(0, 0, 64, 64, [](float, float v) { return SRgba::Hex(0x1E5A8C).Lerp(SRgba::Hex(0x0B2A4A), v); });
 	out.Textures.push_back({"water_diffuse.tga", sea, false});

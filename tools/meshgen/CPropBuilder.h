@@ -38,6 +38,9 @@ public:
 	static constexpr int kSkyWidth = 512;
 	static constexpr int kSkyRepeats = 3;
 	static constexpr int kWaterNormalSize = 256;
+	// Slope of the water's ripples: the water shifts what it shows by the normals' tilt, so
+	// steep ripples scatter the refracted floe's edge far over the surface.
+	static constexpr float kWaterRipple = 2.5f;
 
 	// Mesh 0 the sky with its clouds (scrolled along u by the game), mesh 1 the horizon band behind it.
 	static SBuiltModel Skydome();

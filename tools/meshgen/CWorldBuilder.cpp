@@ -324,18 +324,27 @@ SWorldData CWorldBuilder::Visual(std::vector<STextureFile>& textures) const
 
 SZone CWorldBuilder::SeaBed() const
 {
-	// From under the foot of the lip outwards, sinking fast and then slowly, to just inside
-	// the water plane's edge. Its texture's v is the depth below the lip's foot.
+	// Flat under the whole floe just below the foot of the lip, then from the foot outwards
+	// sinking fast and then slowly, to just inside the water plane's edge. Under the floe it
+	// closes the ice from below: the refracted view, cut at the water line, looks onto it
+	// instead of into the floe's hollow. Its texture's v is the depth below the lip's foot.
 	const float top = m_fRimDepth + 0.75f + 0.05f;
+	const float kUnder = 0.04f;  // the part of the rows under the floe
 	auto at = [&](float u, float v) {
 		const float a = 360.0f * u;
 		const float r0 = EdgeRadius(a) + m_fRimReach - 0.3f;
-		const float r = r0 + (kSeaBedRadius - r0) * v * v;
+		if (v < kUnder)
+			return mxCVector3(r0 * v / kUnder * std::sin(a * kDeg), -top, r0 * v / kUnder * std::cos(a * kDeg));
+		const float t = (v - kUnder) / (1 - kUnder);
+		const float r = r0 + (kSeaBedRadius - r0) * t * t;
 		const float depth = top + kSeaBedFall * (1 - std::exp(-(r - r0) / 25.0f));
 		return mxCVector3(r * std::sin(a * kDeg), -depth, r * std::cos(a * kDeg));
 	};
 	SPartGeometry g = CShapeBuilder::Grid(
-	    kSegmentsPerTurn, 24, [&](float u, float v) { return Numeric(at, u, v, {0, 1, 0}); }, {});
+	    kSegmentsPerTurn, 26, [&](float u, float v) { return Numeric(at, u, v, {0, 1, 0}); }, {});
+	for (SVertex& v : g.Vertices)
+		if (v.Position.y == -top)
+			v.Normal = {0, 1, 0};
 	for (SVertex& v : g.Vertices)
 	{
 		const float a = std::atan2(v.Position.x, v.Position.z);
