@@ -44,27 +44,6 @@ namespace
 		return black;
 	}
 
-	// The engine's error log, less the menu and heads-up display pictures: those are made by a
-	// content tool of their own, and a build without them still plays (black pictures).
-	std::string ErrorsBesidesInterfacePictures()
-	{
-		if (!test::Exists("mxError.txt"))
-			return "";
-		std::string text = test::ReadText("mxError.txt"), kept;
-		size_t at = 0;
-		while (at < text.size())
-		{
-			size_t end = text.find('\n', at);
-			end = end == std::string::npos ? text.size() : end + 1;
-			const std::string line = text.substr(at, end - at);
-			if (line.find("Failed to create texture: menu/") == std::string::npos &&
-			    line.find("Failed to create texture: hud/") == std::string::npos)
-				kept += line;
-			at = end;
-		}
-		return kept;
-	}
-
 	const char* const kDefaultSettings =
 	    "<?xml version=\"1.0\" ?>\n"
 	    "<controlmethod>\n"
@@ -129,7 +108,7 @@ TEST_F(ApplicationTest, FirstRunLogsStartAndStopInOrderAndWritesDefaults)
 		ASSERT_NE(found, std::string::npos) << *it << " stops, in reverse order";
 		at = found;
 	}
-	EXPECT_EQ(ErrorsBesidesInterfacePictures(), "");
+	EXPECT_FALSE(test::Exists("mxError.txt")) << test::ReadText("mxError.txt");
 }
 
 TEST_F(ApplicationTest, WithoutContentTheGameStillStartsAndEndsInAnEmptyMenu)
@@ -215,7 +194,7 @@ TEST_F(ApplicationTest, ScriptedEliminationRoundIsWonByTheOnlyDepositAndDrawsThe
 	EXPECT_EQ(test::ReadText("results.jsonl"),
 	          "{\"mode\": \"elimination\", \"players\": [{\"number\": 1, \"character\": \"Pip\", \"score\": 1, \"wins\": 1}, "
 	          "{\"number\": 2, \"character\": \"Waddles\", \"score\": 0, \"wins\": 0}]}\n");
-	EXPECT_EQ(ErrorsBesidesInterfacePictures(), "");
+	EXPECT_FALSE(test::Exists("mxError.txt")) << test::ReadText("mxError.txt");
 
 	// The middle of the picture is the floe's ice, the corners beyond it the sea.
 	int w = 0, h = 0, n = 0;
@@ -288,7 +267,7 @@ TEST_F(ApplicationTest, ScriptedDeathmatchRoundEndsAtExactlyTenKills)
 	EXPECT_EQ(test::ReadText("results.jsonl"),
 	          "{\"mode\": \"deathmatch\", \"players\": [{\"number\": 1, \"character\": \"Pip\", \"score\": 10, "
 	          "\"wins\": 1}, {\"number\": 2, \"character\": \"Waddles\", \"score\": 0, \"wins\": 0}]}\n");
-	EXPECT_EQ(ErrorsBesidesInterfacePictures(), "");
+	EXPECT_FALSE(test::Exists("mxError.txt")) << test::ReadText("mxError.txt");
 }
 
 // Two people play the whole loop through the real screens, without --round: keyboard layout
@@ -343,7 +322,7 @@ TEST_F(ApplicationTest, TwoPlayersGoFromTheMainMenuThroughTwoRoundsBackToTheMain
 	ASSERT_TRUE(test::Exists("paused.png"));
 	ASSERT_TRUE(test::Exists("playing.png"));
 	EXPECT_NE(test::ReadBytes("paused.png"), test::ReadBytes("playing.png"));
-	EXPECT_EQ(ErrorsBesidesInterfacePictures(), "");
+	EXPECT_FALSE(test::Exists("mxError.txt")) << test::ReadText("mxError.txt");
 }
 
 // Four players on random pad moves, drawn by llvmpipe with its own rasteriser threads as a
