@@ -10,7 +10,7 @@ packages=(
   libopenal-dev libsndfile1-dev libstb-dev libtinyxml-dev libboost-dev
   zlib1g zlib1g-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core
   libgtk-3-dev libgtest-dev libgmock-dev libbenchmark-dev
-  fluidsynth fluid-soundfont-gm
+  fluidsynth fluid-soundfont-gm xvfb
 )
 
 missing=()
