@@ -411,6 +411,7 @@ namespace gfx
 
 		void ApplyPassValues(Effect::Impl& e, const SPassProgram& pass)
 		{
+			CountCalls(uint32_t(pass.uniforms.size()));
 			for (const auto& u : pass.uniforms)
 				Upload(e.params[static_cast<size_t>(u.iParam)], u.iLocation);
 			for (const auto& [param, stage] : pass.samplers)
