@@ -514,7 +514,8 @@ namespace gfx
 		{
 			const uint64_t now = NowNs();
 			if (d.bKeepStats && d.uLastPresentNs)
-				d.frameRecords.push_back({float(double(now - d.uLastPresentNs) / 1e6), d.uFrameDraws, d.uFrameStateCalls});
+				d.frameRecords.push_back(
+				    {float(double(now - d.uLastPresentNs) / 1e6), d.uFrameDraws, d.uFrameStateCalls, double(now) / 1e9});
 			d.uLastPresentNs = now;
 			d.uFrameDraws = 0;
 			d.uFrameStateCalls = 0;
@@ -540,6 +541,13 @@ namespace gfx
 				if (r.fMilliseconds > d.frameRecords[worstAt].fMilliseconds)
 					worstAt = i;
 			}
+			// "all" lists every frame first, for finding what a slow one drew.
+			const char* mode = std::getenv("FLOEBRAWL_FRAME_STATS");
+			if (mode && std::strcmp(mode, "all") == 0)
+				for (size_t i = 0; i < d.frameRecords.size(); ++i)
+					std::fprintf(stderr, "frame %zu: %.2f ms, %u draws, %u state calls, presented at %.6f s\n", i + 2,
+					             double(d.frameRecords[i].fMilliseconds), d.frameRecords[i].uDraws,
+					             d.frameRecords[i].uStateCalls, d.frameRecords[i].fPresentedAt);
 			const size_t n = times.size();
 			std::nth_element(times.begin(), times.begin() + long(n / 2), times.end());
 			std::fprintf(stderr,
@@ -770,6 +778,13 @@ namespace gfx
 			glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &a);
 			c.maxAnisotropy = static_cast<uint32_t>(a);
 		}
+		// A software rasteriser samples anisotropically at a cost that jumps with the view:
+		// on frames where the floe is minified at a steep angle one of its threads worked a
+		// whole tile for up to a second, at every limit from 2 up. Trilinear filtering there.
+		if (const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER)))
+			for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+				if (std::strstr(renderer, soft))
+					c.maxAnisotropy = 1;
 		glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &v);
 		c.vertexShaderConstants = static_cast<uint32_t>(v) / 4;
 		glGetIntegerv(GL_MAX_DRAW_BUFFERS, &v);

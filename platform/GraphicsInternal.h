@@ -81,6 +81,7 @@ namespace gfx
 	{
 		float    fMilliseconds;
 		uint32_t uDraws, uStateCalls;
+		double   fPresentedAt;  // seconds of the monotonic clock
 	};
 
 	struct Device::Impl
