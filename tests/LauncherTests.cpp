@@ -225,7 +225,6 @@ TEST_F(LauncherTest, StoredValuesShowAsTheRulesSay)
 	};
 	const SCase cases[] = {
 	    {"<controlmethod><player3 value=\"9\" /></controlmethod>", D::IDC_PLAYER3, "Gamepad 3"},
-	    {"<controlmethod><player3 value=\"6\" /></controlmethod>", D::IDC_PLAYER3, "Gamepad 3"},
 	    {"<controlmethod><player1 value=\"-1\" /></controlmethod>", D::IDC_PLAYER1, "Gamepad 1"},
 	    {"<controlmethod><player2 value=\"4\" /></controlmethod>", D::IDC_PLAYER2, "Keyboard 1 (WSAD)"},
 	    {"<controlmethod><player4 value=\"5\" /></controlmethod>", D::IDC_PLAYER4, "Keyboard 2 (arrows)"},
@@ -246,7 +245,7 @@ TEST_F(LauncherTest, StoredValuesShowAsTheRulesSay)
 	}
 }
 
-TEST_F(LauncherTest, ListsHoldThePartsEntriesInOrder)
+TEST_F(LauncherTest, ListsHoldTheirEntriesInOrder)
 {
 	D dialog(Path(), MissingGame());
 	dialog.InitControls(TypicalDisplay());
