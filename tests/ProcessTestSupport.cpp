@@ -127,7 +127,8 @@ namespace test
 			return;
 		}
 		const std::string fd = std::to_string(fds[1]);
-		std::vector<std::string> argText = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+		// -noreset: a server resets when its last client leaves, and refuses clients meanwhile.
+		std::vector<std::string> argText = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"};
 		std::vector<char*> args;
 		for (auto& text : argText)
 			args.push_back(text.data());
