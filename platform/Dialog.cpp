@@ -351,7 +351,12 @@ namespace plat
 	void Dialog::SetMessage(const std::string& text, bool error)
 	{
 		m_pImpl->Message = text;
-		gtk_label_set_text(GTK_LABEL(m_pImpl->pMessageLabel), text.c_str());
+		// An error reads as one under any theme, not only where the bar's colours say so.
+		gchar* escaped = g_markup_escape_text(text.c_str(), -1);
+		const std::string markup =
+		    error ? std::string("<span foreground=\"#B00000\" weight=\"bold\">") + escaped + "</span>" : escaped;
+		g_free(escaped);
+		gtk_label_set_markup(GTK_LABEL(m_pImpl->pMessageLabel), markup.c_str());
 		gtk_info_bar_set_message_type(GTK_INFO_BAR(m_pImpl->pMessageBar), error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO);
 		if (text.empty())
 			gtk_widget_hide(m_pImpl->pMessageBar);
