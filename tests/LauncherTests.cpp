@@ -2,7 +2,9 @@
 // values it shows, what it writes, its three ways out, its scripts and the user folders.
 #include "game/CGameFolders.h"
 #include "game/CXml.h"
+#include "game/CSettings.h"
 #include "launcher/CDialogScript.h"
+#include "launcher/CDisplayProbe.h"
 #include "launcher/CGameProcess.h"
 #include "launcher/CSetupDlg.h"
 #include "tests/ProcessTestSupport.h"
@@ -312,6 +314,43 @@ TEST_F(LauncherTest, AFirstRunWritesTheSameBytesWhicheverWayItCloses)
 		EXPECT_EQ(SelectedText(dialog, D::IDC_WATER), "High");
 		ASSERT_EQ(dialog.OnCommand(button), D::EOutcome::Close);
 		EXPECT_EQ(test::ReadText(Path()), kFirstRunFile);
+	}
+}
+
+TEST_F(LauncherTest, AFileTheGameWroteComesBackByteForByteWhenNothingChanges)
+{
+	{
+		// What the game does with the file from start-up to exit.
+		CXml xml(Path(), CXml::kLoad | CXml::kSave | CXml::kQuiet);
+		CSettings settings;
+		settings.ReadAll(xml);
+	}
+	const std::string written = test::ReadText(Path());
+	for (int button : {int(D::IDC_EXIT), int(D::IDC_SAVEANDEXIT)})
+	{
+		SCOPED_TRACE(button);
+		D dialog(Path(), MissingGame());
+		dialog.InitControls(TypicalDisplay());
+		ASSERT_EQ(dialog.OnCommand(button), D::EOutcome::Close);
+		EXPECT_EQ(test::ReadText(Path()), written);
+	}
+}
+
+TEST_F(LauncherTest, TheProbeListsTheModesTheGamesDeviceSeesAndTheDriversLevels)
+{
+	const D::SDisplay display = CDisplayProbe::Probe();
+	ASSERT_TRUE(display.Problem.empty()) << display.Problem;
+	EXPECT_GE(display.uMultisampleLevels, 1u);
+	ASSERT_TRUE(gfx::System::Open());
+	const std::vector<gfx::DisplayMode> modes = gfx::System::GetDisplayModes(0);
+	gfx::System::Close();
+	ASSERT_FALSE(modes.empty());
+	ASSERT_EQ(display.Modes.size(), modes.size());
+	for (size_t i = 0; i < modes.size(); ++i)
+	{
+		EXPECT_EQ(display.Modes[i].width, modes[i].width);
+		EXPECT_EQ(display.Modes[i].height, modes[i].height);
+		EXPECT_EQ(display.Modes[i].refreshRate, modes[i].refreshRate);
 	}
 }
 
