@@ -4,6 +4,7 @@
 
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -29,6 +30,21 @@ namespace
 	{
 		for (const char* folder : {"data", "textures"})
 			std::filesystem::create_directory_symlink(std::filesystem::path(FLOEBRAWL_GAME_DIR) / folder, folder);
+	}
+
+	// The installed content with one file of "data" left out.
+	void LinkContentWithout(const char* missing)
+	{
+		std::filesystem::create_directory_symlink(std::filesystem::path(FLOEBRAWL_GAME_DIR) / "textures", "textures");
+		std::filesystem::create_directory("data");
+		for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(FLOEBRAWL_GAME_DIR) / "data"))
+			if (entry.path().filename() != missing)
+				std::filesystem::create_symlink(entry.path(), std::filesystem::path("data") / entry.path().filename());
+	}
+
+	size_t CountLines(const std::string& text)
+	{
+		return size_t(std::count(text.begin(), text.end(), '\n'));
 	}
 
 	bool IsBlackPicture(const char* file, int wantWidth, int wantHeight)
@@ -276,4 +292,41 @@ TEST_F(ApplicationTest, RandomPadRoundThatOnceFrozeTheRasteriserRunsToItsLastFra
 	                  "LP_NUM_THREADS=3 timeout -s KILL 150"),
 	          0)
 	    << test::ReadText("out.txt");
+}
+
+// Content that is missing stays missing: it is named once, and a round played on without it
+// writes no more warnings and errors in 80 frames than in 40.
+TEST_F(ApplicationTest, MissingContentIsNamedOnceAndDoesNotFloodTheLog)
+{
+	const struct
+	{
+		const char* missing;
+		const char* named;  // a line of the log that names what is missing
+	} cases[] = {
+	    {"variables.xml", "data/variables.xml"},
+	    {"floe.zip", "No collision world \"world_collision\" (worlds/world_collision.mfw)"},
+	};
+	for (const auto& c : cases)
+	{
+		const std::filesystem::path home = std::filesystem::current_path();
+		std::filesystem::create_directory(c.missing);
+		std::filesystem::current_path(c.missing);
+		LinkContentWithout(c.missing);
+		// A first run's missing settings file is its own (single) warning.
+		test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n<graphics><width value=\"320\" /><height "
+		                                "value=\"240\" /></graphics>\n");
+		size_t lines[2] = {};
+		for (int run = 0; run < 2; ++run)
+		{
+			const std::string frames = run == 0 ? "40" : "80";
+			ASSERT_EQ(RunGame("--no-splash --seed 1 --fixed-step 0.05 --round 2:floebrawl --frames " + frames), 0)
+			    << c.missing << ": " << test::ReadText("out.txt");
+			const std::string log = test::ReadText("mxWarning.txt") + test::ReadText("mxError.txt");
+			lines[run] = CountLines(log);
+			EXPECT_NE(log.find(c.named), std::string::npos) << c.missing << ":\n" << log;
+		}
+		EXPECT_EQ(lines[0], lines[1]) << c.missing;
+		EXPECT_LT(lines[1], 60u) << c.missing;
+		std::filesystem::current_path(home);
+	}
 }
