@@ -2,6 +2,7 @@
 #include "engine/mxSplash.h"
 #include "game/CApplication.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@ namespace
 	    "  --round P:MODE[:C1,...]  start a round of P players at once (floebrawl,\n"
 	    "                           deathmatch or elimination; characters by index)\n"
 	    "  --results FILE           append one JSON line per ended round to FILE\n"
+	    "  --console                the drop-down console (backquote) for tuning while playing\n"
 	    "  --help                   this text\n";
 
 	bool ParseUnsigned(const char* text, uint32_t& out)
@@ -102,6 +104,15 @@ namespace
 				a.bNoSplash = true;
 				continue;
 			}
+			if (arg == "--console")
+			{
+				a.bConsole = true;
+				continue;
+			}
+			static const char* const kValued[] = {"--seed",          "--fixed-step", "--frames", "--screenshot",
+			                                      "--virtual-pads", "--script",     "--round",  "--results"};
+			if (std::find(std::begin(kValued), std::end(kValued), arg) == std::end(kValued))
+				return bad("is not an option");
 			if (!value)
 				return bad("needs a value");
 			++i;
@@ -116,7 +127,7 @@ namespace
 				char* end = nullptr;
 				a.fFixedStep = std::strtof(value, &end);
 				if (*end || !(a.fFixedStep > 0) || a.fFixedStep > 10)
-					return bad("needs a number of seconds above 0");
+					return bad("needs a number of seconds above 0 and at most 10");
 			}
 			else if (arg == "--frames")
 			{
@@ -146,11 +157,6 @@ namespace
 			}
 			else if (arg == "--results")
 				a.ResultsFile = value;
-			else
-			{
-				--i;
-				return bad("is not an option");
-			}
 		}
 		return 0;
 	}
