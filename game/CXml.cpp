@@ -97,6 +97,14 @@ bool CXml::LoadDocument(TiXmlDocument& document, const std::string& fileName)
 	}
 }
 
+std::string CXml::LoadFailure(const TiXmlDocument& document)
+{
+	if (!document.Error())
+		return "it is missing, unreadable or not a regular file";
+	return std::string("it is not well-formed XML (") + document.ErrorDesc() + ", line " +
+	       std::to_string(document.ErrorRow()) + ")";
+}
+
 CXml::~CXml()
 {
 	if (m_uFlags & kSave)

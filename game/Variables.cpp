@@ -28,8 +28,8 @@ void CreateConsoleCommands(mxCPluginConsole& console)
 	if (!CXml::LoadDocument(document, kVariablesFile))
 	{
 		mxLOGCONTEXT;
-		mxLogError("Unable to read the tuning variables from %s (%s): every variable is 0\n", kVariablesFile,
-		           document.Error() ? document.ErrorDesc() : "missing or not a file");
+		mxLogError("Unable to read the tuning variables from %s: %s; every variable is 0\n", kVariablesFile,
+		           CXml::LoadFailure(document).c_str());
 		return;
 	}
 	const TiXmlElement* variables = document.FirstChildElement("variables");
