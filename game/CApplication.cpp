@@ -200,11 +200,21 @@ bool CApplication::Init()
 	// A.13 plugins, each initialised right after it is made.
 	m_pConsole = new mxCPluginConsole();
 	m_pConsole->Init(16, false);
+	if (!m_Automation.bConsole)
+		m_pConsole->SetToggleKey(0);
 	CreateConsoleCommands(*m_pConsole);
 	m_pFonts = new mxCPluginFontManager();
 	m_pFonts->Init(4, 4);
 	if (m_Automation.uVirtualPads)
 		plat::AttachVirtualPads(m_Automation.uVirtualPads);
+	// Whoever runs a script that drives pads which are not there learns it at once.
+	if (m_pScript)
+		for (const std::string& message : m_pScript->MissingPads(plat::GetVirtualPadCount()))
+		{
+			std::fprintf(stderr, "floebrawl: %s\n", message.c_str());
+			mxLOGCONTEXT;
+			mxLogWarning("Input script %s\n", message.c_str());
+		}
 	m_pInput = new mxCPluginInput();
 	m_pInput->Init();
 	m_pProfiler = new mxCPluginProfiler();

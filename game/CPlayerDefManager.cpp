@@ -40,10 +40,19 @@ bool CPlayerDefManager::Create(const std::string& fileName)
 {
 	TiXmlDocument document;
 	if (!CXml::LoadDocument(document, fileName))
+	{
+		mxLOGCONTEXT;
+		mxLogError("Unable to read player definitions from %s: %s.\n", fileName.c_str(),
+		           CXml::LoadFailure(document).c_str());
 		return false;
+	}
 	TiXmlElement* root = document.FirstChildElement("players");
 	if (!root)
+	{
+		mxLOGCONTEXT;
+		mxLogError("Unable to read player definitions from %s: there is no <players> element.\n", fileName.c_str());
 		return false;
+	}
 	const char* base = root->Attribute("basedirectory");
 	if (!base)
 	{
@@ -84,7 +93,8 @@ bool CPlayerDefManager::Create(const std::string& fileName)
 		if (source.empty() || name.empty())
 		{
 			mxLOGCONTEXT;
-			mxLogError("Invalid player definition: #%d.\n", entry);
+			mxLogError("Invalid player definition #%d in %s (line %d): it needs a source and a name.\n", entry,
+			           fileName.c_str(), e->Row());
 			continue;
 		}
 		mxLOGCONTEXT;

@@ -67,10 +67,19 @@ bool CSoundManager::Load(const char* fileName, bool preload)
 	// directory (not through the archives), as every definitions file is.
 	TiXmlDocument document;
 	if (!CXml::LoadDocument(document, fileName))
+	{
+		mxLOGCONTEXT;
+		mxLogError("Unable to read sound definitions from %s: %s; the game runs without sound.\n", fileName,
+		           CXml::LoadFailure(document).c_str());
 		return false;
+	}
 	TiXmlElement* root = document.RootElement();
 	if (!root || std::string(root->Value()) != "sounds")
+	{
+		mxLOGCONTEXT;
+		mxLogError("Unable to read sound definitions from %s: its root element is not <sounds>.\n", fileName);
 		return false;
+	}
 
 	const char* directory = root->Attribute("directory");
 	if (!directory)
@@ -98,7 +107,8 @@ bool CSoundManager::Load(const char* fileName, bool preload)
 		if (!alias || !*alias || !baseName || !*baseName)
 		{
 			mxLOGCONTEXT;
-			mxLogError("Invalid sound definition: #%d.\n", number);
+			mxLogError("Invalid sound definition #%d in %s (line %d): it needs an alias and a basefilename.\n", number,
+			           fileName, e->Row());
 			continue;
 		}
 		double minDistance = 0.0;
@@ -187,7 +197,7 @@ CSoundManager::SoundHandle CSoundManager::PlaySound2D(const char* alias, float v
 	if (!source)
 	{
 		mxLOGCONTEXT;
-		mxLogError("Trying to play invalid sound: %s", alias ? alias : "(null)");
+		mxLogError("Trying to play invalid sound: %s\n", alias ? alias : "(null)");
 		return nullptr;
 	}
 	plat::Sound* sound = m_pEngine->Play2D(source, loop, true);
@@ -222,7 +232,7 @@ CSoundManager::SoundHandle CSoundManager::PlaySound3D(const char* alias, const m
 	if (!source)
 	{
 		mxLOGCONTEXT;
-		mxLogError("Trying to play invalid sound: %s", alias ? alias : "(null)");
+		mxLogError("Trying to play invalid sound: %s\n", alias ? alias : "(null)");
 		return nullptr;
 	}
 	plat::Sound* sound = Start3D(source, alias, position, loop, false);
@@ -238,7 +248,7 @@ CSoundManager::SoundHandle CSoundManager::PlaySound3D(const char* alias, const m
 	if (!source)
 	{
 		mxLOGCONTEXT;
-		mxLogError("Trying to play invalid sound: %s", alias ? alias : "(null)");
+		mxLogError("Trying to play invalid sound: %s\n", alias ? alias : "(null)");
 		return nullptr;
 	}
 	plat::Sound* sound = Start3D(source, alias, position, loop, true);
