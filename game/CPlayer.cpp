@@ -21,6 +21,7 @@
 #include "game/CPlayerDefinition.h"
 #include "game/CPlayerManager.h"
 #include "game/CPowerup.h"
+#include "game/CSettings.h"
 #include "game/GameplayLinks.h"
 #include "game/RandomFloat.h"
 #include "engine/mxCLight.h"
@@ -265,10 +266,12 @@ mxCVector3 CPlayer::ReadController()
 		m_uInput = m_uScriptedInput;
 		d = m_vScriptedDirection;
 	}
-	else if (input && method >= 0 && method <= 3)
+	else if ((input && method >= 0 && method <= 3) || (method == CSettings::kControlComputer && m_pVirtualPad))
 	{
-		// Not normalised: the stick's deflection is the push (up to √2 on a diagonal).
-		const mxCPluginInput::CJoystick& pad = input->GetJoystick(static_cast<uint32_t>(method));
+		// Not normalised: the stick's deflection is the push (up to √2 on a diagonal). A
+		// computer player's controller is read the same way as a pad.
+		const mxCPluginInput::CJoystick& pad =
+		    method == CSettings::kControlComputer ? *m_pVirtualPad : input->GetJoystick(static_cast<uint32_t>(method));
 		d.Set(-pad.GetAxis(0), 0.0f, -pad.GetAxis(1));
 		if (pad.IsButtonPressed(2))
 			m_uInput |= INPUT_KICK;

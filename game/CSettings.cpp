@@ -6,7 +6,8 @@
 namespace
 {
 	const char* const kControlMethodTexts[CSettings::kControlMethodCount] = {
-		"Gamepad 1", "Gamepad 2", "Gamepad 3", "Gamepad 4", "Keyboard 1 (WSAD)", "Keyboard 2 (arrows)"};
+		"Gamepad 1", "Gamepad 2", "Gamepad 3", "Gamepad 4", "Keyboard 1 (WSAD)", "Keyboard 2 (arrows)",
+		"Computer"};
 
 	const CSettings::SWaterQuality kWaterQualities[CSettings::kWaterQualityCount] = {
 		{"Very low", 128}, {"Low", 256}, {"Medium", 512}, {"High", 1024}, {"Very high", 2048}};

@@ -17,11 +17,13 @@ public:
 	static constexpr const char* kFileName = "Settings.xml";
 	static constexpr int         kPlayerCount = 4;
 
-	// Control methods: 0-3 gamepad slot, 4 and 5 the two keyboard layouts.
+	// Control methods: 0-3 gamepad slot, 4 and 5 the two keyboard layouts, 6 a computer
+	// player (a penguin the game steers through a controller of its own).
 	static constexpr int32_t kControlGamepad1 = 0;
 	static constexpr int32_t kControlKeyboard1 = 4;
 	static constexpr int32_t kControlKeyboard2 = 5;
-	static constexpr int32_t kControlMethodCount = 6;
+	static constexpr int32_t kControlComputer = 6;
+	static constexpr int32_t kControlMethodCount = 7;
 
 	static constexpr int kWaterQualityCount = 5;
 	struct SWaterQuality
@@ -65,10 +67,10 @@ public:
 
 	// "player1" ... "player4" for slots 0 ... 3.
 	static std::string ControlMethodKey(int slot);
-	// A method outside 0-5 (compared unsigned, so negative values are outside too) leaves
+	// A method outside 0-6 (compared unsigned, so negative values are outside too) leaves
 	// the player without any control.
 	static bool        IsValidControlMethod(int32_t method);
-	// The launcher's list text of a method ("Gamepad 1" ... "Keyboard 2 (arrows)"), or null.
+	// The launcher's list text of a method ("Gamepad 1" ... "Keyboard 2 (arrows)", "Computer"), or null.
 	static const char* ControlMethodText(int32_t method);
 	// Where the launcher's list selects a stored method: the stored one when valid, else
 	// the player's default entry.
