@@ -561,6 +561,16 @@ bool CApplication::Shutdown()
 	ShutdownAndDelete(m_pConsole);
 	plat::DetachVirtualPads();
 
+	// Alt+Enter's choice is kept for the next start; a file whose flag already says so is
+	// left as it was written.
+	if (m_pCore && m_pSettings)
+	{
+		CSettings stored;
+		m_pSettings->GetValue("graphics", "fullscreen", stored.m_iFullscreen);
+		if (stored.GetCoreFullscreen() != m_pCore->GetFullscreen())
+			m_pSettings->SetValue("graphics", "fullscreen", int32_t(m_pCore->GetFullscreen() ? 1 : 0));
+	}
+
 	// F.4 - F.6 device, window, engine core.
 	if (m_pCore && m_pCore->GetD3D())
 		m_pCore->GetD3D()->ReleaseDevice();
