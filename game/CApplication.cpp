@@ -253,6 +253,17 @@ bool CApplication::InitGame()
 
 	// B.6 sound; the menu music starts at once.
 	m_pSoundManager->Create(m_pCore->GetFileSystem());
+	{
+		CSettings audio;
+		audio.ReadAudio(*m_pSettings);
+		if (audio.GetMusicVolume() != audio.m_iMusicVolume || audio.GetEffectsVolume() != audio.m_iEffectsVolume)
+		{
+			mxLOGCONTEXT;
+			mxLogWarning("Volumes run from 0 to 100: music %d and effects %d are played as %d and %d\n",
+			             audio.m_iMusicVolume, audio.m_iEffectsVolume, audio.GetMusicVolume(), audio.GetEffectsVolume());
+		}
+		m_pSoundManager->SetVolumes(audio.GetMusicVolume(), audio.GetEffectsVolume());
+	}
 	m_pSoundManager->Load("data/sounds.xml", true);
 	m_pGameFlow->PlayMenuMusic();
 

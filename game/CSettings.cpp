@@ -39,12 +39,19 @@ void CSettings::ReadWaterResolution(CXml& xml)
 	xml.GetValue("effects", "waterresolution", m_iWaterResolution);
 }
 
+void CSettings::ReadAudio(CXml& xml)
+{
+	xml.GetValue("audio", "musicvolume", m_iMusicVolume);
+	xml.GetValue("audio", "effectsvolume", m_iEffectsVolume);
+}
+
 void CSettings::ReadAll(CXml& xml)
 {
 	ReadGraphics(xml);
 	ReadControlMethods(xml);
 	ReadBrightness(xml);
 	ReadWaterResolution(xml);
+	ReadAudio(xml);
 }
 
 std::string CSettings::ControlMethodKey(int slot)

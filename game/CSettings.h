@@ -42,6 +42,8 @@ public:
 	int32_t m_iBrightness = 0;
 	int32_t m_aiControlMethod[kPlayerCount] = {0, 1, 2, 3};
 	int32_t m_iWaterResolution = 1024;
+	int32_t m_iMusicVolume = 100;
+	int32_t m_iEffectsVolume = 100;
 
 	// The reads of game start-up, each in the key order the application uses. A read that
 	// finds a key keeps the stored value; a missing or unreadable one keeps the default.
@@ -53,6 +55,8 @@ public:
 	void ReadBrightness(CXml& xml);
 	// "effects": waterresolution (read by the water's start-up).
 	void ReadWaterResolution(CXml& xml);
+	// "audio": musicvolume, effectsvolume, 0-100 each (read with the sound's start-up).
+	void ReadAudio(CXml& xml);
 	void ReadAll(CXml& xml);
 
 	// What the engine core gets: sizes and the refresh rate as their low 16 bits, the two
@@ -62,6 +66,12 @@ public:
 	uint16_t GetCoreRefreshRate() const { return static_cast<uint16_t>(m_iRefreshRate); }
 	bool     GetCoreFullscreen() const { return static_cast<uint8_t>(m_iFullscreen) != 0; }
 	bool     GetCoreVSync() const { return static_cast<uint8_t>(m_iVSync) != 0; }
+	// Volumes outside 0-100 are taken as the nearer end.
+	int32_t  GetMusicVolume() const { return m_iMusicVolume < 0 ? 0 : (m_iMusicVolume > 100 ? 100 : m_iMusicVolume); }
+	int32_t  GetEffectsVolume() const
+	{
+		return m_iEffectsVolume < 0 ? 0 : (m_iEffectsVolume > 100 ? 100 : m_iEffectsVolume);
+	}
 	// Only the low 8 bits of the brightness are used: a hand-set 300 behaves as 44.
 	uint8_t  GetBrightnessLevel() const { return static_cast<uint8_t>(m_iBrightness); }
 
