@@ -25,12 +25,14 @@
 #include "engine/plugins/mxCPluginTimer.h"
 #include "engine/plugins/mxCPluginWindow.h"
 #include "game/CAnimationManager.h"
+#include "game/CBrightness.h"
 #include "game/CCamera.h"
 #include "game/CDynamicCamera.h"
 #include "game/CEggManager.h"
 #include "game/CFader.h"
 #include "game/CGameFlow.h"
 #include "game/CInputScript.h"
+#include "game/CLoadingScreen.h"
 #include "game/CLightManager.h"
 #include "game/CModelFactory.h"
 #include "game/CModelManager.h"
@@ -40,6 +42,7 @@
 #include "game/CPlayerDefManager.h"
 #include "game/CPlayerManager.h"
 #include "game/CPowerup.h"
+#include "game/CGameFolders.h"
 #include "game/CSettings.h"
 #include "game/CSoundManager.h"
 #include "game/CWorldManager.h"
@@ -156,7 +159,7 @@ bool CApplication::Init()
 	}
 
 	// A.2 settings; A.3 engine core.
-	m_pSettings = new CXml(CSettings::kFileName, CXml::kLoad | CXml::kSave);
+	m_pSettings = new CXml(CGameFolders::SettingsPath(), CXml::kLoad | CXml::kSave);
 	m_pCore = new mxCCore();
 	m_pCore->Init(4, 8, 16, 4, 4, 16, 4);
 
@@ -222,7 +225,6 @@ bool CApplication::Init()
 
 bool CApplication::InitGame()
 {
-	// B.4 the loading screen (and the step names it shows) does not exist yet.
 	mxCCameraManager* cameras = m_pCore->GetCameraManager();
 
 	// B.1 the screen-space camera: pixels, (0, 0) top left.
@@ -247,11 +249,16 @@ bool CApplication::InitGame()
 	m_pDynamicCamera = new CDynamicCamera();
 	m_pDynamicCamera->Create(m_p3DCamera);
 
+	// B.4 from here on every step shows its name on a presented frame before it runs.
+	CLoadingScreen* loading = new CLoadingScreen();
+	loading->Step("Initializing");
+
 	// B.5 the round state machine.
 	m_pGameFlow = new CGameFlow();
 	m_pGameFlow->Init();
 
 	// B.6 sound; the menu music starts at once.
+	loading->Step("Sound");
 	m_pSoundManager->Create(m_pCore->GetFileSystem());
 	{
 		CSettings audio;
@@ -264,56 +271,81 @@ bool CApplication::InitGame()
 		}
 		m_pSoundManager->SetVolumes(audio.GetMusicVolume(), audio.GetEffectsVolume());
 	}
+	loading->Step("Sounds");
 	m_pSoundManager->Load("data/sounds.xml", true);
 	m_pGameFlow->PlayMenuMusic();
 
-	// B.7 the brightness overlay is not built yet; the fader is.
+	// B.7 the brightness overlay with the level of the settings, and the fader.
+	loading->Step("Camera Effects");
+	m_pBrightness = new CBrightness();
+	m_pBrightness->Init();
+	CSettings brightness;
+	brightness.ReadBrightness(*m_pSettings);
+	m_pBrightness->SetLevel(brightness.m_iBrightness);
 	m_pFader = new CFader();
 	m_pFader->Init();
 
 	// B.8 - B.11 the game's registries; the light manager makes "Ambient".
+	loading->Step("World Manager");
 	m_pWorldManager = new CWorldManager();
 	m_pWorldManager->Init();
+	loading->Step("Model Manager");
 	m_pModelManager = new CModelManager();
 	m_pModelManager->Init();
+	loading->Step("Animation Manager");
 	m_pAnimationManager = new CAnimationManager();
 	m_pAnimationManager->Init();
+	loading->Step("Light Manager");
 	m_pLightManager = new CLightManager();
 	m_pLightManager->Init();
 
 	// B.12 - B.14 characters, heads-up display, menus; then the water line.
+	loading->Step("Player Definitions");
 	m_pPlayerDefinitions = new CPlayerDefManager();
 	m_pPlayerDefinitions->Create("data/players.xml");
+	loading->Step("Heads-Up Display");
 	m_pHUD = new CHeadsUpDisplay();
 	m_pHUD->Create();
+	loading->Step("Menu Manager");
 	m_pMenuManager = new CMenuManager();
 	m_pMenuManager->Create();
 	m_fWaterLevel = -2.25f;
 
 	// B.15 particle effects.
+	loading->Step("Particle Definitions");
 	m_pParticleDefinitions = new CParticleDefinitions();
 	m_pParticleDefinitions->Init();
 	m_pParticleDefinitions->Load("data/emitters.xml");
 
 	// B.16 the egg pool: every egg that can be in play at once.
+	loading->Step("Model Factories");
 	m_pEggFactory = new CModelFactory();
 	m_pEggFactory->Create("models/egg.mfm", "egg", 37);
 
 	// B.17 - B.21 the gameplay managers and the fish.
+	loading->Step("Player Manager");
 	m_pPlayerManager = new CPlayerManager();
 	m_pPlayerManager->Init();
+	loading->Step("Nest Manager");
 	m_pNestManager = new CNestManager();
 	m_pNestManager->Init();
+	loading->Step("Egg Manager");
 	m_pEggManager = new CEggManager();
 	m_pEggManager->Init();
+	loading->Step("Particle Manager");
 	m_pParticleManager = new CParticleManager();
 	m_pParticleManager->Init();
+	loading->Step("Powerup");
 	m_pPowerup = new CPowerup();
 	m_pPowerup->Create();
 
 	// B.22 - B.24 the sky light, the sky dome and the water are not built yet.
+	loading->Step("Lights");
+	loading->Step("Skydome");
+	loading->Step("Water");
 
 	// B.25 the drawn floe is current; the collision floe is kept by name for the queries.
+	loading->Step("World");
 	m_pWorldManager->SetCurrentWorld(m_pWorldManager->LoadWorld("worlds/world.mfw", "world"));
 	m_pWorldManager->LoadWorld("worlds/world_collision.mfw", "world_collision");
 
@@ -324,12 +356,14 @@ bool CApplication::InitGame()
 	CGameFlow::StartMenuAmbience();
 
 	// B.28 - B.30 the menu state and the joysticks' dead zone.
+	loading->Step("Starting...");
 	m_eState = GS_MENU;
 	for (uint32_t i = 0; i < 8; ++i)
 		m_pInput->GetJoystick(i).SetDeadZone(0.3f);
 
-	// B.31 (the loading screen goes; it does not exist yet). The follow camera's own
+	// B.31 the loading screen goes and leaves a cleared picture. The follow camera's own
 	// camera was made current last: the scene camera is the current one between frames.
+	delete loading;
 	if (cameras)
 		cameras->SetCurrentCamera(m_p3DCamera->GetCamera());
 
@@ -447,7 +481,7 @@ void CApplication::Render()
 		}
 	}
 
-	// D.4 the overlay by state; the brightness overlay is not built yet.
+	// D.4 the overlay by state; the brightness overlay goes over everything.
 	if (cameras && camera2D)
 	{
 		cameras->SetCurrentCamera(camera2D);
@@ -461,6 +495,7 @@ void CApplication::Render()
 			m_pConsole->Render();
 			if (m_eState == GS_PLAYING || m_eState == GS_MENU)
 				m_pFader->Render();
+			m_pBrightness->Render();
 			camera2D->EndRender();
 		}
 	}
@@ -533,8 +568,7 @@ void CApplication::HandleLostDevice()
 
 bool CApplication::Shutdown()
 {
-	// F.1 the game systems. The sky light, the sky dome, the water and the brightness
-	// overlay are not built yet.
+	// F.1 the game systems. The sky light, the sky dome and the water are not built yet.
 	TearDown(m_pMenuManager, [](CMenuManager& p) { p.Destroy(); });
 	TearDown(m_pPlayerManager, [](CPlayerManager& p) { p.DestroyManager(); });
 	TearDown(m_pPlayerDefinitions, [](CPlayerDefManager& p) { p.Destroy(); });
@@ -548,6 +582,7 @@ bool CApplication::Shutdown()
 	TearDown(m_pSoundManager, [](CSoundManager& p) { p.DestroyManager(); });
 	TearDown(m_pDynamicCamera, [](CDynamicCamera& p) { p.Destroy(); });
 	TearDown(m_pGameFlow, [](CGameFlow& p) { p.Shutdown(); });
+	TearDown(m_pBrightness, [](CBrightness& p) { p.Shutdown(); });
 	TearDown(m_pFader, [](CFader& p) { p.Shutdown(); });
 	TearDown(m_p3DCamera, [](CCamera& p) { p.Destroy(); });
 	TearDown(m_p2DCamera, [](CCamera& p) { p.Destroy(); });

@@ -670,6 +670,13 @@ namespace gfx
 			glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &a);
 			c.maxAnisotropy = static_cast<uint32_t>(a);
 		}
+		// llvmpipe's anisotropic sampler can loop without end on some pixel footprints: one
+		// rasteriser thread spins and the frame never finishes (a four-player round froze on
+		// an egg in a nest, drawn like in every frame before). Its plain trilinear filter is
+		// sound, so the software rasteriser is never asked for more.
+		if (const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+		    renderer && std::strstr(renderer, "llvmpipe"))
+			c.maxAnisotropy = 1;
 		glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &v);
 		c.vertexShaderConstants = static_cast<uint32_t>(v) / 4;
 		glGetIntegerv(GL_MAX_DRAW_BUFFERS, &v);
@@ -1105,8 +1112,17 @@ namespace gfx
 	void Device::SetTransform(ETransform which, const float m[16])
 	{
 		uint32_t i = static_cast<uint32_t>(which);
-		if (i < 3 && m)
-			std::memcpy(g_pDevice->transforms[i], m, sizeof(float) * 16);
+		if (i >= 3 || !m)
+			return;
+		// A matrix with a NaN or an infinity puts every vertex of the next draws out of reach
+		// of the rasteriser's arithmetic; the last sound matrix stays instead.
+		for (int k = 0; k < 16; ++k)
+			if (!std::isfinite(m[k]))
+			{
+				SetLastError("a transform with a non-finite element was refused");
+				return;
+			}
+		std::memcpy(g_pDevice->transforms[i], m, sizeof(float) * 16);
 	}
 
 	void Device::GetTransform(ETransform which, float m[16]) const

@@ -14,10 +14,11 @@ namespace
 	// Runs floebrawl in the current directory; returns its exit status, output in out.txt.
 	// Under the sanitizers the game's exit-time leak report is off: the GL driver it
 	// unloads at exit leaves its own blocks nameless (the suite checks the pieces' leaks).
-	int RunGame(const std::string& arguments)
+	// prefix goes before the program: environment settings, or a command that runs it.
+	int RunGame(const std::string& arguments, const std::string& prefix = "")
 	{
-		const std::string command = std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" '") + FLOEBRAWL_GAME_DIR +
-		                            "/floebrawl' " + arguments + " > out.txt 2>&1";
+		const std::string command = std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" ") + prefix + " '" +
+		                            FLOEBRAWL_GAME_DIR + "/floebrawl' " + arguments + " > out.txt 2>&1";
 		const int status = std::system(command.c_str());
 		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 	}
@@ -43,6 +44,27 @@ namespace
 		return black;
 	}
 
+	// The engine's error log, less the menu and heads-up display pictures: those are made by a
+	// content tool of their own, and a build without them still plays (black pictures).
+	std::string ErrorsBesidesInterfacePictures()
+	{
+		if (!test::Exists("mxError.txt"))
+			return "";
+		std::string text = test::ReadText("mxError.txt"), kept;
+		size_t at = 0;
+		while (at < text.size())
+		{
+			size_t end = text.find('\n', at);
+			end = end == std::string::npos ? text.size() : end + 1;
+			const std::string line = text.substr(at, end - at);
+			if (line.find("Failed to create texture: menu/") == std::string::npos &&
+			    line.find("Failed to create texture: hud/") == std::string::npos)
+				kept += line;
+			at = end;
+		}
+		return kept;
+	}
+
 	const char* const kDefaultSettings =
 	    "<?xml version=\"1.0\" ?>\n"
 	    "<audio>\n"
@@ -56,6 +78,7 @@ namespace
 	    "    <player4 value=\"3\" />\n"
 	    "</controlmethod>\n"
 	    "<graphics>\n"
+	    "    <brightness value=\"0\" />\n"
 	    "    <fullscreen value=\"0\" />\n"
 	    "    <height value=\"600\" />\n"
 	    "    <multisamplequality value=\"0\" />\n"
@@ -107,7 +130,7 @@ TEST_F(ApplicationTest, FirstRunLogsStartAndStopInOrderAndWritesDefaults)
 		ASSERT_NE(found, std::string::npos) << *it << " stops, in reverse order";
 		at = found;
 	}
-	EXPECT_FALSE(test::Exists("mxError.txt")) << test::ReadText("mxError.txt");
+	EXPECT_EQ(ErrorsBesidesInterfacePictures(), "");
 }
 
 TEST_F(ApplicationTest, WithoutContentTheGameStillStartsAndEndsInAnEmptyMenu)
@@ -192,7 +215,7 @@ TEST_F(ApplicationTest, ScriptedEliminationRoundIsWonByTheOnlyDepositAndDrawsThe
 	EXPECT_EQ(test::ReadText("results.jsonl"),
 	          "{\"mode\": \"elimination\", \"players\": [{\"number\": 1, \"character\": \"Pip\", \"score\": 1, \"wins\": 1}, "
 	          "{\"number\": 2, \"character\": \"Waddles\", \"score\": 0, \"wins\": 0}]}\n");
-	EXPECT_FALSE(test::Exists("mxError.txt")) << test::ReadText("mxError.txt");
+	EXPECT_EQ(ErrorsBesidesInterfacePictures(), "");
 
 	// The middle of the picture is the floe's ice (blue-grey under the ambient light), the
 	// corners beyond it the cleared background.
@@ -261,5 +284,77 @@ TEST_F(ApplicationTest, ScriptedDeathmatchRoundEndsAtExactlyTenKills)
 	EXPECT_EQ(test::ReadText("results.jsonl"),
 	          "{\"mode\": \"deathmatch\", \"players\": [{\"number\": 1, \"character\": \"Pip\", \"score\": 10, "
 	          "\"wins\": 1}, {\"number\": 2, \"character\": \"Waddles\", \"score\": 0, \"wins\": 0}]}\n");
-	EXPECT_FALSE(test::Exists("mxError.txt")) << test::ReadText("mxError.txt");
+	EXPECT_EQ(ErrorsBesidesInterfacePictures(), "");
+}
+
+// Two people play the whole loop through the real screens, without --round: keyboard layout
+// one for player 1, pad 1 for player 2, pad 0 and the keyboard driving the menus. Frames of
+// 0.5 s keep the two full rounds short for the software renderer.
+TEST_F(ApplicationTest, TwoPlayersGoFromTheMainMenuThroughTwoRoundsBackToTheMainMenuAndExit)
+{
+	LinkContent();
+	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
+	                                "<controlmethod><player1 value=\"4\" /><player2 value=\"1\" /></controlmethod>\n"
+	                                "<graphics><width value=\"160\" /><height value=\"120\" /></graphics>\n");
+	test::WriteText("script.txt",
+	                "# main menu: Enter on \"play\"; pad 0 chooses \"players2\"; Enter on \"floebrawl\"\n"
+	                "5 key Enter down\n6 key Enter up\n"
+	                "10 pad 0 button 0 down\n11 pad 0 button 0 up\n"
+	                "15 key Enter down\n16 key Enter up\n"
+	                "# character select: player 1 locks Pip; player 2 moves one left and locks Duchess\n"
+	                "20 key B down\n21 key B up\n"
+	                "24 pad 1 hat left\n25 pad 1 hat centre\n"
+	                "26 pad 1 button 0 down\n27 pad 1 button 0 up\n"
+	                "# a second of fade, 4.5 s of countdown, 120 s of round, 6 s of victory pose: the\n"
+	                "# scoreboard shows by frame 290. Enter: the top scores; Enter: continue\n"
+	                "300 key Enter down\n301 key Enter up\n"
+	                "305 key Enter down\n306 key Enter up\n"
+	                "# the rematch: player 2 pauses with the start button, Escape resumes five seconds later\n"
+	                "330 pad 1 button 7 down\n331 pad 1 button 7 up\n"
+	                "340 key Escape down\n341 key Escape up\n"
+	                "# after the second round: the top scores, \"quit\", then \"exit\" on the main menu\n"
+	                "600 key Enter down\n601 key Enter up\n"
+	                "605 key Down down\n606 key Down up\n"
+	                "610 key Enter down\n611 key Enter up\n"
+	                "615 key Up down\n616 key Up up\n"
+	                "620 key Enter down\n621 key Enter up\n");
+	ASSERT_EQ(RunGame("--no-splash --seed 3 --fixed-step 0.5 --virtual-pads 2 --script script.txt --frames 700 "
+	                  "--results results.jsonl --screenshot 336:paused.png --screenshot 346:playing.png "
+	                  "--screenshot 650:late.png"),
+	          0)
+	    << test::ReadText("out.txt");
+	// Both rounds ended; the second kept the tally (a rematch), so both tied players hold two wins.
+	const std::string round = "{\"mode\": \"floebrawl\", \"players\": [{\"number\": 1, \"character\": \"Pip\", \"score\": 3, "
+	                          "\"wins\": %W}, {\"number\": 2, \"character\": \"Duchess\", \"score\": 3, \"wins\": %W}]}\n";
+	auto withWins = [&](const char* wins)
+	{
+		std::string line = round;
+		for (size_t at; (at = line.find("%W")) != std::string::npos;)
+			line.replace(at, 2, wins);
+		return line;
+	};
+	EXPECT_EQ(test::ReadText("results.jsonl"), withWins("1") + withWins("2"));
+	EXPECT_FALSE(test::Exists("late.png")) << "the main menu's exit ended the run";
+	// The pause screen stood over the round, and the round came back.
+	ASSERT_TRUE(test::Exists("paused.png"));
+	ASSERT_TRUE(test::Exists("playing.png"));
+	EXPECT_NE(test::ReadBytes("paused.png"), test::ReadBytes("playing.png"));
+	EXPECT_EQ(ErrorsBesidesInterfacePictures(), "");
+}
+
+// Four players on random pad moves, drawn by llvmpipe with its own rasteriser threads as a
+// player's machine without a graphics card would: this round once froze for good in frame
+// 220, one rasteriser thread spinning in the anisotropic sampler while drawing an egg. The
+// run must reach its last frame and end on its own well inside the time limit.
+TEST_F(ApplicationTest, RandomPadRoundThatOnceFrozeTheRasteriserRunsToItsLastFrame)
+{
+	LinkContent();
+	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
+	                                "<graphics><width value=\"400\" /><height value=\"300\" /></graphics>\n");
+	const std::string script = std::string(FLOEBRAWL_SOURCE_DIR) + "/tests/scripts/random-pads-froze.txt";
+	ASSERT_EQ(RunGame("--no-splash --seed 3 --fixed-step 0.05 --virtual-pads 4 --round 4:floebrawl --script '" + script +
+	                      "' --frames 230",
+	                  "LP_NUM_THREADS=3 timeout -s KILL 150"),
+	          0)
+	    << test::ReadText("out.txt");
 }
