@@ -114,7 +114,7 @@ bool CPlayer::Create(int32_t playerNumber, CPlayerDefinition* definition)
 		CPlayerDefManager* defs = g_pApplication->GetPlayerDefinitions();
 		const std::string name = "marker_" + std::to_string(playerNumber);
 		m_pMarker = sprites->Create(name.c_str(), 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, m_uMarkerColor,
-		                            defs ? defs->GetPlayerMarkerTexture() : nullptr);
+		                            defs ? defs->GetPlayerMarkerTexture(playerNumber) : nullptr);
 	}
 	if (m_pMarker)
 	{
