@@ -23,6 +23,8 @@
 #include "engine/plugins/mxCPluginQuadManager.h"
 #include "engine/plugins/mxCPluginSpriteManager.h"
 #include "engine/plugins/mxCPluginTimer.h"
+#include "engine/plugins/mxCPluginUVAnimation.h"
+#include "engine/plugins/mxCPluginWater.h"
 #include "engine/plugins/mxCPluginWindow.h"
 #include "game/CAnimationManager.h"
 #include "game/CBrightness.h"
@@ -43,8 +45,12 @@
 #include "game/CPlayerManager.h"
 #include "game/CPowerup.h"
 #include "game/CGameFolders.h"
+#include "game/CRenderCallbacks.h"
 #include "game/CSettings.h"
+#include "game/CSkydome.h"
+#include "game/CSkylight.h"
 #include "game/CSoundManager.h"
+#include "game/CWater.h"
 #include "game/CWorldManager.h"
 #include "game/CXml.h"
 #include "game/Variables.h"
@@ -210,6 +216,8 @@ bool CApplication::Init()
 	m_pTimer = new mxCPluginTimer();
 	m_pTimer->SetFixedStep(m_Automation.fFixedStep);
 	m_pTimer->Init(true);
+	m_pUVAnimation = new mxCPluginUVAnimation();
+	m_pUVAnimation->Init();
 
 	// A.14 - A.15 keyboard and mouse messages reach the input plugin, through the console
 	// (which takes the keys while its view is open); start with nothing pressed.
@@ -218,8 +226,9 @@ bool CApplication::Init()
 	m_pInput->Update();
 	m_pInput->Update();
 
-	// A.16 - A.17 the game's cel-shading effect and its render callback are not built yet:
-	// models and worlds draw with the engine's default effect and callback.
+	// A.16 - A.17 every model and world mesh draws with the game's cel-shading effect through
+	// its callback; both are in place before the first game resource loads.
+	CRenderCallbacks::Install();
 	return InitGame();
 }
 
@@ -339,10 +348,19 @@ bool CApplication::InitGame()
 	m_pPowerup = new CPowerup();
 	m_pPowerup->Create();
 
-	// B.22 - B.24 the sky light, the sky dome and the water are not built yet.
+	// The sun, the sky and the sea. The water's own camera takes the lens of the current
+	// camera, which is the scene camera.
 	loading->Step("Lights");
+	m_pSkylight = new CSkylight();
+	m_pSkylight->Create();
 	loading->Step("Skydome");
+	m_pSkydome = new CSkydome();
+	m_pSkydome->Create();
 	loading->Step("Water");
+	if (cameras)
+		cameras->SetCurrentCamera(m_p3DCamera->GetCamera());
+	m_pWater = new CWater();
+	m_pWater->Create();
 
 	// B.25 the drawn floe is current; the collision floe is kept by name for the queries.
 	loading->Step("World");
@@ -404,7 +422,7 @@ void CApplication::Update()
 	m_pGameFlow->Update(dt);
 
 	// C.8 - C.9 the round, or the menus. The sky light, the sky dome and the game model
-	// manager have no per-frame work; the UV animation plugin is not built yet.
+	// manager have no per-frame work; the sky's clouds drift only while a round is on.
 	if (m_eState == GS_PLAYING || m_eState == GS_ROUNDOVER)
 	{
 		m_pPlayerManager->Update(dt);
@@ -414,6 +432,7 @@ void CApplication::Update()
 			m_pPowerup->Update(dt);
 		m_pParticleManager->Update(dt);
 		m_pHUD->Update(dt);
+		m_pUVAnimation->Update(dt);
 		m_pWorldManager->Update(true);
 		m_pLightManager->Update();
 		m_pDynamicCamera->Update(dt);
@@ -432,10 +451,14 @@ void CApplication::Update()
 		m_pSoundManager->SetListener(camera->GetPosition(), camera->m_Transform.m_World.GetRow(2));
 	m_pSoundManager->Update(dt);
 
-	// C.11 - C.13 cameras (the water is not built yet) and the fader.
+	// C.11 - C.13 cameras, the water's images of the scene from where the camera now is,
+	// and the fader.
 	m_p2DCamera->Update();
 	if (m_eState == GS_PLAYING || m_eState == GS_ROUNDOVER)
+	{
 		m_p3DCamera->Update();
+		m_pWater->Update(dt);
+	}
 	m_pFader->Update(dt);
 
 	// C.14 Shift+Escape ends the run once this frame is drawn.
@@ -457,14 +480,16 @@ void CApplication::Render()
 		m_bDeviceLost = true;
 	HandleLostDevice();
 
-	// D.3 the scene. The sky dome and the water are not built yet. Everything but the
-	// world is drawn under a brighter ambient light.
+	// D.3 the scene: the sky behind everything, the floe, the sea; everything else is
+	// drawn under a brighter ambient light.
 	if (m_eState != GS_MENU && cameras && camera3D)
 	{
 		cameras->SetCurrentCamera(camera3D);
 		if (camera3D->BeginRender(3))
 		{
+			m_pSkydome->Render();
 			m_pWorldManager->Render();
+			m_pWater->Render();
 			mxCLight* ambient = m_pLightManager->GetLight("Ambient");
 			const uint32_t ambientColor = ambient ? ambient->m_uColor : 0;
 			if (ambient)
@@ -544,16 +569,19 @@ void CApplication::HandleLostDevice()
 	if (!m_bDeviceLost || device->TestCooperativeLevel() != gfx::ECooperativeLevel::NotReset)
 		return;
 
-	// E.2 release what lives on the device, reset, rebuild in the reverse order (the
-	// water's reflection is not built yet).
+	// E.2 release what lives on the device, reset, rebuild in the reverse order.
 	m_pParticleManager->OnLostDevice();
 	m_pConsole->OnLostDevice();
 	m_pFonts->OnLostDevice();
 	m_pQuads->OnLostDevice();
 	m_pSprites->OnLostDevice();
+	if (mxCPluginWater* water = m_pWater ? m_pWater->GetPlugin() : nullptr)
+		water->OnLostDevice();
 	d3d->OnLostDevice();
 	device->Reset(d3d->GetPresentParameters());
 	d3d->OnResetDevice();
+	if (mxCPluginWater* water = m_pWater ? m_pWater->GetPlugin() : nullptr)
+		water->OnResetDevice();
 	m_pSprites->OnResetDevice();
 	m_pQuads->OnResetDevice();
 	m_pFonts->OnResetDevice();
@@ -568,7 +596,7 @@ void CApplication::HandleLostDevice()
 
 bool CApplication::Shutdown()
 {
-	// F.1 the game systems. The sky light, the sky dome and the water are not built yet.
+	// The game systems, each torn down and deleted if it exists.
 	TearDown(m_pMenuManager, [](CMenuManager& p) { p.Destroy(); });
 	TearDown(m_pPlayerManager, [](CPlayerManager& p) { p.DestroyManager(); });
 	TearDown(m_pPlayerDefinitions, [](CPlayerDefManager& p) { p.Destroy(); });
@@ -577,10 +605,13 @@ bool CApplication::Shutdown()
 	TearDown(m_pPowerup, [](CPowerup& p) { p.Destroy(); });
 	TearDown(m_pParticleManager, [](CParticleManager& p) { p.Destroy(); });
 	TearDown(m_pParticleDefinitions, [](CParticleDefinitions& p) { p.Destroy(); });
+	TearDown(m_pSkylight, [](CSkylight& p) { p.Destroy(); });
+	TearDown(m_pSkydome, [](CSkydome& p) { p.Destroy(); });
 	TearDown(m_pEggFactory, [](CModelFactory& p) { p.Destroy(); });
 	TearDown(m_pHUD, [](CHeadsUpDisplay& p) { p.Destroy(); });
 	TearDown(m_pSoundManager, [](CSoundManager& p) { p.DestroyManager(); });
 	TearDown(m_pDynamicCamera, [](CDynamicCamera& p) { p.Destroy(); });
+	TearDown(m_pWater, [](CWater& p) { p.Destroy(); });
 	TearDown(m_pGameFlow, [](CGameFlow& p) { p.Shutdown(); });
 	TearDown(m_pBrightness, [](CBrightness& p) { p.Shutdown(); });
 	TearDown(m_pFader, [](CFader& p) { p.Shutdown(); });
@@ -597,7 +628,8 @@ bool CApplication::Shutdown()
 	if (m_pWindow)
 		m_pWindow->SetMessageHandler(nullptr);
 
-	// F.3 plugins (the UV animation plugin is not built yet).
+	// F.3 plugins.
+	ShutdownAndDelete(m_pUVAnimation);
 	ShutdownAndDelete(m_pTimer);
 	ShutdownAndDelete(m_pSprites);
 	ShutdownAndDelete(m_pQuads);

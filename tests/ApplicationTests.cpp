@@ -77,6 +77,9 @@ namespace
 	    "    <player3 value=\"2\" />\n"
 	    "    <player4 value=\"3\" />\n"
 	    "</controlmethod>\n"
+	    "<effects>\n"
+	    "    <waterresolution value=\"1024\" />\n"
+	    "</effects>\n"
 	    "<graphics>\n"
 	    "    <brightness value=\"0\" />\n"
 	    "    <fullscreen value=\"0\" />\n"
@@ -198,7 +201,8 @@ TEST_F(ApplicationTest, ScriptedEliminationRoundIsWonByTheOnlyDepositAndDrawsThe
 	LinkContent();
 	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
 	                                "<controlmethod><player1 value=\"4\" /><player2 value=\"5\" /></controlmethod>\n"
-	                                "<graphics><width value=\"320\" /><height value=\"240\" /></graphics>\n");
+	                                "<graphics><width value=\"320\" /><height value=\"240\" /></graphics>\n"
+	                                "<effects><waterresolution value=\"128\" /></effects>\n");
 	// Frames of 0.2 s: the countdown ends in frame 23, when the egg drops at the centre.
 	// Player 1 starts 7.5 out on +x facing the centre; D walks towards it, A back home.
 	test::WriteText("script.txt", "20 key D down\n30 key D up\n"
@@ -217,8 +221,7 @@ TEST_F(ApplicationTest, ScriptedEliminationRoundIsWonByTheOnlyDepositAndDrawsThe
 	          "{\"number\": 2, \"character\": \"Waddles\", \"score\": 0, \"wins\": 0}]}\n");
 	EXPECT_EQ(ErrorsBesidesInterfacePictures(), "");
 
-	// The middle of the picture is the floe's ice (blue-grey under the ambient light), the
-	// corners beyond it the cleared background.
+	// The middle of the picture is the floe's ice, the corners beyond it the sea.
 	int w = 0, h = 0, n = 0;
 	unsigned char* pixels = stbi_load("floe.png", &w, &h, &n, 3);
 	ASSERT_NE(pixels, nullptr);
@@ -231,7 +234,11 @@ TEST_F(ApplicationTest, ScriptedEliminationRoundIsWonByTheOnlyDepositAndDrawsThe
 		EXPECT_GT(p[0] + p[1] + p[2], 60) << x << "," << y << " is lit";
 		EXPECT_GT(p[2], p[0]) << x << "," << y << " is ice blue";
 	}
-	EXPECT_EQ(at(2, 2)[0] + at(2, 2)[1] + at(2, 2)[2], 0);
+	// The corner lies beyond the floe, over the sea: blue and far darker than the ice.
+	const unsigned char* corner = at(2, 2);
+	const unsigned char* ice = at(160, 120);
+	EXPECT_GE(corner[2], corner[0]);
+	EXPECT_LT(corner[0] + corner[1] + corner[2] + 90, ice[0] + ice[1] + ice[2]);
 	stbi_image_free(pixels);
 }
 
@@ -267,7 +274,8 @@ TEST_F(ApplicationTest, ScriptedDeathmatchRoundEndsAtExactlyTenKills)
 	test::WriteText("data/variables.xml", variables);
 	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
 	                                "<controlmethod><player1 value=\"4\" /><player2 value=\"5\" /></controlmethod>\n"
-	                                "<graphics><width value=\"64\" /><height value=\"48\" /></graphics>\n");
+	                                "<graphics><width value=\"64\" /><height value=\"48\" /></graphics>\n"
+	                                "<effects><waterresolution value=\"128\" /></effects>\n");
 	// Frames of 0.1 s: the countdown ends in frame 46. From then on, runs of 1.2 s right and
 	// left with a kick every 0.4 s.
 	std::string script;
