@@ -62,6 +62,10 @@ namespace
 
 	const char* const kDefaultSettings =
 	    "<?xml version=\"1.0\" ?>\n"
+	    "<audio>\n"
+	    "    <effectsvolume value=\"100\" />\n"
+	    "    <musicvolume value=\"100\" />\n"
+	    "</audio>\n"
 	    "<controlmethod>\n"
 	    "    <player1 value=\"0\" />\n"
 	    "    <player2 value=\"1\" />\n"

@@ -231,6 +231,8 @@ TEST_F(LauncherTest, StoredValuesShowAsTheRulesSay)
 	};
 	const SCase cases[] = {
 	    {"<controlmethod><player3 value=\"9\" /></controlmethod>", D::IDC_PLAYER3, "Gamepad 3"},
+	    {"<controlmethod><player3 value=\"6\" /></controlmethod>", D::IDC_PLAYER3, "Computer"},
+	    {"<controlmethod><player3 value=\"7\" /></controlmethod>", D::IDC_PLAYER3, "Gamepad 3"},
 	    {"<controlmethod><player1 value=\"-1\" /></controlmethod>", D::IDC_PLAYER1, "Gamepad 1"},
 	    {"<controlmethod><player2 value=\"4\" /></controlmethod>", D::IDC_PLAYER2, "Keyboard 1 (WSAD)"},
 	    {"<controlmethod><player4 value=\"5\" /></controlmethod>", D::IDC_PLAYER4, "Keyboard 2 (arrows)"},
@@ -255,8 +257,8 @@ TEST_F(LauncherTest, ListsHoldTheirEntriesInOrder)
 {
 	D dialog(Path(), MissingGame());
 	dialog.InitControls(TypicalDisplay());
-	const std::vector<std::string> methods = {"Gamepad 1", "Gamepad 2",         "Gamepad 3",
-	                                          "Gamepad 4", "Keyboard 1 (WSAD)", "Keyboard 2 (arrows)"};
+	const std::vector<std::string> methods = {"Gamepad 1",         "Gamepad 2",           "Gamepad 3", "Gamepad 4",
+	                                          "Keyboard 1 (WSAD)", "Keyboard 2 (arrows)", "Computer"};
 	for (int slot = 0; slot < 4; ++slot)
 	{
 		EXPECT_EQ(dialog.GetList(D::kPlayerListIds[slot])->Texts, methods);
