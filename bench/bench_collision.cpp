@@ -96,6 +96,7 @@ namespace
 				seconds[tree] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 			}
 			state.counters["brute/tree"] = seconds[1] > 0 ? seconds[0] / seconds[1] : 0.0;
+			state.counters["goal"] = 20.0;  // the segment query's speed-up over brute force on the floe
 		}
 	}
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 namespace
 {
@@ -17,12 +18,46 @@ namespace
 		mxCCollisionQuery& Query;
 		mxCMesh*           pMesh;
 		bool               bRecorded;
+		uint32_t           uStamp = 0;  // a tree walk's mark in the tested-triangle stamps
 	};
+
+	// A split tree keeps a triangle that crosses a split in both children; a walk that
+	// reaches both tests it once. Each walk takes a new stamp and marks the triangles it
+	// tested, so the stamps never need clearing (only when the counter wraps).
+	std::vector<uint32_t> g_TestedStamps;
+	uint32_t              g_uLastStamp = 0;
+
+	void BeginWalk(SContext& ctx)
+	{
+		if (g_TestedStamps.size() < ctx.pMesh->m_uTriangleCount)
+			g_TestedStamps.resize(ctx.pMesh->m_uTriangleCount, 0);
+		if (++g_uLastStamp == 0)
+		{
+			std::fill(g_TestedStamps.begin(), g_TestedStamps.end(), 0);
+			g_uLastStamp = 1;
+		}
+		ctx.uStamp = g_uLastStamp;
+	}
+
+	// True the first time the walk meets the triangle.
+	bool FirstVisit(const SContext& ctx, uint32_t triangle)
+	{
+		if (ctx.uStamp == 0)
+			return true;
+		uint32_t& stamp = g_TestedStamps[triangle];
+		if (stamp == ctx.uStamp)
+			return false;
+		stamp = ctx.uStamp;
+		return true;
+	}
 
 	void Record(SContext& ctx, float fraction, const mxCVector3& point, const mxCVector3& normal, uint32_t triangle)
 	{
 		mxCCollisionQuery& q = ctx.Query;
-		if (fraction < q.m_fFraction)
+		// Among hits at the same fraction in one mesh the lowest triangle wins, as it does
+		// when the triangles are tested in their order, whatever order a tree walk takes.
+		if (fraction < q.m_fFraction ||
+		    (fraction == q.m_fFraction && ctx.bRecorded && q.m_pHitMesh == ctx.pMesh && triangle < q.m_uTriangle))
 		{
 			q.m_pHitMesh = ctx.pMesh;
 			q.m_vHitPoint = point;
@@ -88,7 +123,11 @@ namespace
 	{
 		const mxCMesh& mesh = *ctx.pMesh;
 		for (uint32_t i = 0; i < node.uRefCount && !ctx.Query.m_bStop; ++i)
-			SegmentTriangle(ctx, full, mesh.m_pReferences[node.uFirstRef + i]);
+		{
+			const uint32_t triangle = mesh.m_pReferences[node.uFirstRef + i];
+			if (FirstVisit(ctx, triangle))
+				SegmentTriangle(ctx, full, triangle);
+		}
 	}
 
 	// The walk only decides which nodes the (clipped) segment passes through; each
@@ -176,7 +215,11 @@ namespace
 		{
 			const mxSCollisionNode& node = mesh.m_pTreeNodes[nodeIndex];
 			for (uint32_t i = 0; i < node.uRefCount && !ctx.Query.m_bStop; ++i)
-				SphereTriangle(ctx, s, mesh.m_pReferences[node.uFirstRef + i]);
+			{
+				const uint32_t triangle = mesh.m_pReferences[node.uFirstRef + i];
+				if (FirstVisit(ctx, triangle))
+					SphereTriangle(ctx, s, triangle);
+			}
 			if (ctx.Query.m_bStop || node.uFirstChild == 0)
 				return;
 			const float a = s.m_vCenter[node.uAxis] - node.fSplit;
@@ -264,7 +307,10 @@ bool SegmentQueryMesh(mxCCollisionQuery& query, const mxSSegment& segment, mxCMe
 		return false;
 	SContext ctx{query, mesh, false};
 	if (useTree && mesh->m_uTreeNodeCount > 0)
+	{
+		BeginWalk(ctx);
 		SegmentWalk(ctx, segment, 0, clipped.vStart, clipped.vEnd);
+	}
 	else
 		for (uint32_t i = 0; i < mesh->m_uTriangleCount && !query.m_bStop; ++i)
 			SegmentTriangle(ctx, segment, i);
@@ -277,7 +323,10 @@ bool SphereQueryMesh(mxCCollisionQuery& query, const mxCSphere& sphere, mxCMesh*
 		return false;
 	SContext ctx{query, mesh, false};
 	if (useTree && mesh->m_uTreeNodeCount > 0)
+	{
+		BeginWalk(ctx);
 		SphereWalk(ctx, sphere, 0);
+	}
 	else
 		for (uint32_t i = 0; i < mesh->m_uTriangleCount && !query.m_bStop; ++i)
 			SphereTriangle(ctx, sphere, i);

@@ -165,10 +165,28 @@ void mxCMeshWriter::BuildCollision(std::vector<Triangle>& triangles, std::vector
 	if (triangles.empty() || m_uLeafSize == 0)
 		return;
 
-	// A triangle goes to a child only when it lies clearly on that child's side: a hit may
-	// land up to the edge tolerance outside its triangle, and must still be on the side
-	// the walk takes.
+	// Every reference sits in a leaf. A triangle goes to each child whose side it reaches,
+	// within a margin: a hit may land up to the edge tolerance outside its triangle, and the
+	// walk must still find the triangle on the side it takes. The split of a node is the one
+	// of a few candidates per axis with the least surface-area cost, so splits that cut many
+	// triangles (which would then sit on both sides) lose.
 	const float kMargin = 0.01f;
+	const uint32_t kCandidates = 24;
+	struct SBounds
+	{
+		mxCVector3 vLo, vHi;
+	};
+	std::vector<SBounds> bounds(triangles.size());
+	for (size_t t = 0; t < triangles.size(); ++t)
+		for (int a = 0; a < 3; ++a)
+		{
+			bounds[t].vLo[a] = std::min({triangles[t][0][a], triangles[t][1][a], triangles[t][2][a]});
+			bounds[t].vHi[a] = std::max({triangles[t][0][a], triangles[t][1][a], triangles[t][2][a]});
+		}
+	auto area = [](const mxCVector3& lo, const mxCVector3& hi) {
+		const mxCVector3 d(std::max(hi.x - lo.x, 0.0f), std::max(hi.y - lo.y, 0.0f), std::max(hi.z - lo.z, 0.0f));
+		return d.x * d.y + d.y * d.z + d.z * d.x;
+	};
 	std::vector<uint32_t> all(triangles.size());
 	for (uint32_t i = 0; i < all.size(); ++i)
 		all[i] = i;
@@ -176,50 +194,86 @@ void mxCMeshWriter::BuildCollision(std::vector<Triangle>& triangles, std::vector
 	std::function<void(uint32_t, std::vector<uint32_t>&, uint32_t)> build = [&](uint32_t nodeIndex,
 	                                                                           std::vector<uint32_t>& list,
 	                                                                           uint32_t depth) {
-		auto finish = [&](const std::vector<uint32_t>& own) {
+		auto finish = [&]() {
 			tree[nodeIndex].uFirstRef = uint32_t(references.size());
-			tree[nodeIndex].uRefCount = uint32_t(own.size());
-			references.insert(references.end(), own.begin(), own.end());
+			tree[nodeIndex].uRefCount = uint32_t(list.size());
+			references.insert(references.end(), list.begin(), list.end());
 		};
 		if (list.size() <= m_uLeafSize || depth >= 40)
 		{
-			finish(list);
+			finish();
 			return;
 		}
-		mxCBox centres;
-		centres.SetEmpty();
+		mxCVector3 lo = bounds[list[0]].vLo, hi = bounds[list[0]].vHi;
 		for (uint32_t t : list)
-			centres.Include((triangles[t][0] + triangles[t][1] + triangles[t][2]) * (1.0f / 3.0f));
-		const mxCVector3 size = centres.GetSize();
-		const uint32_t axis = size.x >= size.y && size.x >= size.z ? 0 : (size.y >= size.z ? 1 : 2);
-		std::vector<float> keys;
-		for (uint32_t t : list)
-			keys.push_back((triangles[t][0][axis] + triangles[t][1][axis] + triangles[t][2][axis]) / 3.0f);
-		std::nth_element(keys.begin(), keys.begin() + keys.size() / 2, keys.end());
-		const float split = keys[keys.size() / 2];
-		std::vector<uint32_t> own, above, below;
+			for (int a = 0; a < 3; ++a)
+			{
+				lo[a] = std::min(lo[a], bounds[t].vLo[a]);
+				hi[a] = std::max(hi[a], bounds[t].vHi[a]);
+			}
+		// Counts on each side of a candidate come from the sorted low and high bounds.
+		float bestCost = 0.0f, bestSplit = 0.0f;
+		uint32_t bestAxis = 3;
+		size_t bestAbove = 0, bestBelow = 0;
+		std::vector<float> lows(list.size()), highs(list.size());
+		for (uint32_t axis = 0; axis < 3; ++axis)
+		{
+			if (!(hi[axis] - lo[axis] > 2.0f * kMargin))
+				continue;
+			for (size_t i = 0; i < list.size(); ++i)
+			{
+				lows[i] = bounds[list[i]].vLo[axis];
+				highs[i] = bounds[list[i]].vHi[axis];
+			}
+			std::sort(lows.begin(), lows.end());
+			std::sort(highs.begin(), highs.end());
+			for (uint32_t c = 1; c < kCandidates; ++c)
+			{
+				const float split = lo[axis] + (hi[axis] - lo[axis]) * float(c) / float(kCandidates);
+				// below: lo < split + margin; above: hi >= split - margin
+				const size_t below = size_t(std::lower_bound(lows.begin(), lows.end(), split + kMargin) - lows.begin());
+				const size_t above =
+				    list.size() - size_t(std::lower_bound(highs.begin(), highs.end(), split - kMargin) - highs.begin());
+				if (below == list.size() && above == list.size())
+					continue;
+				mxCVector3 belowHi = hi, aboveLo = lo;
+				belowHi[axis] = split;
+				aboveLo[axis] = split;
+				const float cost = float(below) * area(lo, belowHi) + float(above) * area(aboveLo, hi);
+				if (bestAxis == 3 || cost < bestCost)
+				{
+					bestCost = cost;
+					bestSplit = split;
+					bestAxis = axis;
+					bestAbove = above;
+					bestBelow = below;
+				}
+			}
+		}
+		// No candidate separates anything, or every one keeps the whole list on both sides.
+		if (bestAxis == 3 || (bestAbove == list.size() && bestBelow == list.size()))
+		{
+			finish();
+			return;
+		}
+		std::vector<uint32_t> above, below;
+		above.reserve(bestAbove);
+		below.reserve(bestBelow);
 		for (uint32_t t : list)
 		{
-			const float lo = std::min({triangles[t][0][axis], triangles[t][1][axis], triangles[t][2][axis]});
-			const float hi = std::max({triangles[t][0][axis], triangles[t][1][axis], triangles[t][2][axis]});
-			if (lo >= split + kMargin)
+			if (bounds[t].vHi[bestAxis] >= bestSplit - kMargin)
 				above.push_back(t);
-			else if (hi < split - kMargin)
+			if (bounds[t].vLo[bestAxis] < bestSplit + kMargin)
 				below.push_back(t);
-			else
-				own.push_back(t);
 		}
-		if (above.empty() && below.empty())
-		{
-			finish(list);
-			return;
-		}
-		finish(own);
+		std::vector<uint32_t>().swap(list);
+		tree[nodeIndex].uFirstRef = uint32_t(references.size());
+		tree[nodeIndex].uRefCount = 0;
 		const uint32_t child = uint32_t(tree.size());
 		tree.push_back({});
 		tree.push_back({});
-		tree[nodeIndex].fSplit = split;
-		tree[nodeIndex].uAxis = axis;
+		tree[nodeIndex].fSplit = bestSplit;
+		tree[nodeIndex].uAxis = bestAxis;
 		tree[nodeIndex].uFirstChild = child;
 		build(child, above, depth + 1);
 		build(child + 1, below, depth + 1);

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace gfx
 {
@@ -245,13 +248,8 @@ namespace gfx
 			return d.bTargetsComplete;
 		}
 
-		void ApplySampler(Device::Impl& d, uint32_t s)
+		GLint MinFilterGl(uint32_t min, uint32_t mip)
 		{
-			d.samplerDirty[s] = false;
-			const uint32_t* ss = d.samplerStates[s];
-			GLuint smp = d.samplers[s];
-			uint32_t mag = ss[SS(ESamplerState::MagFilter)], min = ss[SS(ESamplerState::MinFilter)];
-			uint32_t mip = ss[SS(ESamplerState::MipFilter)];
 			bool linMin = min >= FilterLinear, linMip = mip >= FilterLinear;
 			GLenum minGl;
 			if (mip == FilterNone)
@@ -260,21 +258,65 @@ namespace gfx
 				minGl = linMip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
 			else
 				minGl = linMip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
-			glSamplerParameteri(smp, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minGl));
-			glSamplerParameteri(smp, GL_TEXTURE_MAG_FILTER, mag >= FilterLinear ? GL_LINEAR : GL_NEAREST);
-			glSamplerParameteri(smp, GL_TEXTURE_WRAP_S, static_cast<GLint>(Address(ss[SS(ESamplerState::AddressU)])));
-			glSamplerParameteri(smp, GL_TEXTURE_WRAP_T, static_cast<GLint>(Address(ss[SS(ESamplerState::AddressV)])));
-			glSamplerParameteri(smp, GL_TEXTURE_WRAP_R, static_cast<GLint>(Address(ss[SS(ESamplerState::AddressW)])));
-			float border[4];
-			ColorToFloats(ss[SS(ESamplerState::BorderColor)], border);
-			glSamplerParameterfv(smp, GL_TEXTURE_BORDER_COLOR, border);
-			if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
+			return static_cast<GLint>(minGl);
+		}
+
+		float AnisotropyOf(const Device::Impl& d, const uint32_t* ss)
+		{
+			return ss[SS(ESamplerState::MinFilter)] == FilterAnisotropic
+			           ? static_cast<float>(std::clamp<uint32_t>(ss[SS(ESamplerState::MaxAnisotropy)], 1, d.caps.maxAnisotropy))
+			           : 1.0f;
+		}
+
+		// Sends the parameters of sampler s that differ from what its GL object holds.
+		void ApplySampler(Device::Impl& d, uint32_t s)
+		{
+			d.samplerDirty[s] = false;
+			const uint32_t* ss = d.samplerStates[s];
+			uint32_t* as = d.appliedSamplers[s];
+			const bool all = !d.samplerKnown[s];
+			d.samplerKnown[s] = true;
+			GLuint smp = d.samplers[s];
+			auto changed = [&](ESamplerState st) { return all || ss[SS(st)] != as[SS(st)]; };
+			const bool minChanged = changed(ESamplerState::MinFilter), mipChanged = changed(ESamplerState::MipFilter);
+			if (minChanged || mipChanged)
 			{
-				float aniso = min == FilterAnisotropic
-				                  ? static_cast<float>(std::clamp<uint32_t>(ss[SS(ESamplerState::MaxAnisotropy)], 1, d.caps.maxAnisotropy))
-				                  : 1.0f;
-				glSamplerParameterf(smp, GL_TEXTURE_MAX_ANISOTROPY_EXT, aniso);
+				const bool glMinChanged = all || MinFilterGl(ss[SS(ESamplerState::MinFilter)], ss[SS(ESamplerState::MipFilter)]) !=
+				                                     MinFilterGl(as[SS(ESamplerState::MinFilter)], as[SS(ESamplerState::MipFilter)]);
+				if (glMinChanged)
+				{
+					glSamplerParameteri(smp, GL_TEXTURE_MIN_FILTER,
+					                    MinFilterGl(ss[SS(ESamplerState::MinFilter)], ss[SS(ESamplerState::MipFilter)]));
+					CountCalls(1);
+				}
 			}
+			if (changed(ESamplerState::MagFilter) &&
+			    (all || (ss[SS(ESamplerState::MagFilter)] >= FilterLinear) != (as[SS(ESamplerState::MagFilter)] >= FilterLinear)))
+			{
+				glSamplerParameteri(smp, GL_TEXTURE_MAG_FILTER, ss[SS(ESamplerState::MagFilter)] >= FilterLinear ? GL_LINEAR : GL_NEAREST);
+				CountCalls(1);
+			}
+			static const GLenum kWrap[3] = {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R};
+			static const ESamplerState kAddress[3] = {ESamplerState::AddressU, ESamplerState::AddressV, ESamplerState::AddressW};
+			for (int i = 0; i < 3; ++i)
+				if (changed(kAddress[i]))
+				{
+					glSamplerParameteri(smp, kWrap[i], static_cast<GLint>(Address(ss[SS(kAddress[i])])));
+					CountCalls(1);
+				}
+			if (changed(ESamplerState::BorderColor))
+			{
+				float border[4];
+				ColorToFloats(ss[SS(ESamplerState::BorderColor)], border);
+				glSamplerParameterfv(smp, GL_TEXTURE_BORDER_COLOR, border);
+				CountCalls(1);
+			}
+			if (d.bAnisotropyExt && (all || AnisotropyOf(d, ss) != AnisotropyOf(d, as)))
+			{
+				glSamplerParameterf(smp, GL_TEXTURE_MAX_ANISOTROPY_EXT, AnisotropyOf(d, ss));
+				CountCalls(1);
+			}
+			std::memcpy(as, ss, sizeof(d.appliedSamplers[s]));
 		}
 
 		// The vertex path negates y itself (see the origin at device creation), so GL sees the
@@ -285,6 +327,7 @@ namespace gfx
 		void ApplyRenderStates(Device::Impl& d)
 		{
 			const uint32_t* rs = d.renderStates;
+			CountCalls(26);
 			auto enable = [](GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); };
 			enable(GL_DEPTH_TEST, rs[RS(ERenderState::ZEnable)] != 0);
 			glDepthMask(rs[RS(ERenderState::ZWriteEnable)] ? GL_TRUE : GL_FALSE);
@@ -353,6 +396,7 @@ namespace gfx
 		{
 			glBindVertexArray(d.uVao);
 			glBindBuffer(GL_ARRAY_BUFFER, buffer);
+			CountCalls(2 + 2 * 16);
 			bool used[16] = {};
 			for (const auto& e : d.pDecl->elements)
 			{
@@ -390,6 +434,7 @@ namespace gfx
 		void ApplyFixedProgram(Device::Impl& d)
 		{
 			const SFixedProgram& ff = d.ff;
+			CountCalls(12);
 			glUseProgram(ff.uProgram);
 			float viewProj[16];
 			Multiply(d.transforms[1], d.transforms[2], viewProj);
@@ -438,6 +483,7 @@ namespace gfx
 					ApplySampler(d, s);
 			if (d.uPassProgram)
 			{
+				CountCalls(1);
 				glUseProgram(d.uPassProgram);
 				ApplyBuiltins(d.passBuiltins, true);
 			}
@@ -455,6 +501,55 @@ namespace gfx
 		bool CheckRange(size_t offset, size_t bytes, size_t size) { return offset <= size && bytes <= size - offset; }
 	}
 
+	namespace
+	{
+		uint64_t NowNs()
+		{
+			timespec ts{};
+			clock_gettime(CLOCK_MONOTONIC, &ts);
+			return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
+		}
+
+		void RecordFrame(Device::Impl& d)
+		{
+			const uint64_t now = NowNs();
+			if (d.bKeepStats && d.uLastPresentNs)
+				d.frameRecords.push_back({float(double(now - d.uLastPresentNs) / 1e6), d.uFrameDraws, d.uFrameStateCalls});
+			d.uLastPresentNs = now;
+			d.uFrameDraws = 0;
+			d.uFrameStateCalls = 0;
+		}
+
+		// One line on standard error: the benchmarks read it. The first frames (start-up,
+		// loading) are left out of the figures; the worst frame says which frame it was.
+		void PrintFrameStats(const Device::Impl& d)
+		{
+			constexpr size_t kSkip = 5;
+			if (!d.bKeepStats || d.frameRecords.size() <= kSkip)
+				return;
+			std::vector<float> times;
+			double total = 0, draws = 0, calls = 0;
+			size_t worstAt = kSkip;
+			for (size_t i = kSkip; i < d.frameRecords.size(); ++i)
+			{
+				const SFrameRecord& r = d.frameRecords[i];
+				times.push_back(r.fMilliseconds);
+				total += r.fMilliseconds;
+				draws += r.uDraws;
+				calls += r.uStateCalls;
+				if (r.fMilliseconds > d.frameRecords[worstAt].fMilliseconds)
+					worstAt = i;
+			}
+			const size_t n = times.size();
+			std::nth_element(times.begin(), times.begin() + long(n / 2), times.end());
+			std::fprintf(stderr,
+			             "frame stats: frames %zu fps %.1f median_ms %.2f worst_ms %.2f worst_frame %zu draws %.1f "
+			             "state_calls %.1f\n",
+			             n, total > 0 ? 1000.0 * double(n) / total : 0.0, double(times[n / 2]),
+			             double(d.frameRecords[worstAt].fMilliseconds), worstAt + 2, draws / double(n), calls / double(n));
+		}
+	}
+
 	void SetLastError(const std::string& text) { g_LastError = text; }
 	const std::string& LastError() { return g_LastError; }
 
@@ -462,6 +557,7 @@ namespace gfx
 	{
 		Device::Impl& d = *g_pDevice;
 		(void)clipSpacePlanes;
+		CountCalls(4);
 		float hw = d.viewport.width ? 1.0f / static_cast<float>(d.viewport.width) : 0.0f;
 		float hh = d.viewport.height ? 1.0f / static_cast<float>(d.viewport.height) : 0.0f;
 		glUniform2f(b.iHalfPixel, hw, -hh);
@@ -655,6 +751,8 @@ namespace gfx
 		d->pWindow = window;
 		d->pContext = ctx;
 		d->params = params;
+		const char* stats = std::getenv("FLOEBRAWL_FRAME_STATS");
+		d->bKeepStats = stats && *stats && std::strcmp(stats, "0") != 0;
 		g_pDevice = d;
 
 		GLint v = 0;
@@ -664,12 +762,21 @@ namespace gfx
 		glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &v);
 		c.maxVolumeExtent = static_cast<uint32_t>(v);
 		c.maxAnisotropy = 1;
-		if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
+		d->bAnisotropyExt = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+		                    epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+		if (d->bAnisotropyExt)
 		{
 			float a = 1;
 			glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &a);
 			c.maxAnisotropy = static_cast<uint32_t>(a);
 		}
+		// llvmpipe's anisotropic sampler can loop without end on some pixel footprints: one
+		// rasteriser thread spins and the frame never finishes (a four-player round froze on
+		// an egg in a nest, drawn like in every frame before). Its plain trilinear filter is
+		// sound, so the software rasteriser is never asked for more.
+		if (const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+		    renderer && std::strstr(renderer, "llvmpipe"))
+			c.maxAnisotropy = 1;
 		glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &v);
 		c.vertexShaderConstants = static_cast<uint32_t>(v) / 4;
 		glGetIntegerv(GL_MAX_DRAW_BUFFERS, &v);
@@ -775,6 +882,7 @@ namespace gfx
 			SDL_SetWindowFullscreen(d->pWindow, 0);
 		SDL_GL_MakeCurrent(d->pWindow, nullptr);
 		SDL_GL_DeleteContext(static_cast<SDL_GLContext>(d->pContext));
+		PrintFrameStats(*d);
 		g_pDevice = nullptr;
 		delete d;
 		delete this;
@@ -888,6 +996,7 @@ namespace gfx
 		SDL_GL_SwapWindow(d.pWindow);
 		glBindFramebuffer(GL_FRAMEBUFFER, d.uFbo);
 		d.bStatesDirty = true;
+		RecordFrame(d);
 		return true;
 	}
 
@@ -1052,7 +1161,10 @@ namespace gfx
 	{
 		if (state >= ERenderState::Count)
 			return;
-		g_pDevice->renderStates[RS(state)] = value;
+		uint32_t& current = g_pDevice->renderStates[RS(state)];
+		if (current == value)
+			return;
+		current = value;
 		g_pDevice->bStatesDirty = true;
 	}
 
@@ -1065,7 +1177,10 @@ namespace gfx
 	{
 		if (stage >= kMaxStages || state >= ESamplerState::Count)
 			return;
-		g_pDevice->samplerStates[stage][SS(state)] = value;
+		uint32_t& current = g_pDevice->samplerStates[stage][SS(state)];
+		if (current == value)
+			return;
+		current = value;
 		g_pDevice->samplerDirty[stage] = true;
 	}
 
@@ -1092,6 +1207,7 @@ namespace gfx
 		if (stage >= kMaxStages)
 			return;
 		d.textures[stage] = t;
+		CountCalls(3);
 		glActiveTexture(GL_TEXTURE0 + stage);
 		GLenum target = t ? t->eTarget : 0;
 		if (d.boundTargets[stage] && d.boundTargets[stage] != target)
@@ -1105,8 +1221,17 @@ namespace gfx
 	void Device::SetTransform(ETransform which, const float m[16])
 	{
 		uint32_t i = static_cast<uint32_t>(which);
-		if (i < 3 && m)
-			std::memcpy(g_pDevice->transforms[i], m, sizeof(float) * 16);
+		if (i >= 3 || !m)
+			return;
+		// A matrix with a NaN or an infinity puts every vertex of the next draws out of reach
+		// of the rasteriser's arithmetic; the last sound matrix stays instead.
+		for (int k = 0; k < 16; ++k)
+			if (!std::isfinite(m[k]))
+			{
+				SetLastError("a transform with a non-finite element was refused");
+				return;
+			}
+		std::memcpy(g_pDevice->transforms[i], m, sizeof(float) * 16);
 	}
 
 	void Device::GetTransform(ETransform which, float m[16]) const
@@ -1279,6 +1404,7 @@ namespace gfx
 		if (end > d.pStream->shadow.size() || !PrepareDraw(d))
 			return false;
 		ApplyVertexLayout(d, d.pStream->uBuffer, d.uStreamOffset, d.uStreamStride);
+		++d.uFrameDraws;
 		glDrawArrays(mode, static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
 		return true;
 	}
@@ -1298,6 +1424,8 @@ namespace gfx
 			return false;
 		ApplyVertexLayout(d, d.pStream->uBuffer, d.uStreamOffset, d.uStreamStride);
 		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.pIndices->uBuffer);
+		CountCalls(1);
+		++d.uFrameDraws;
 		glDrawElementsBaseVertex(mode, static_cast<GLsizei>(count), d.pIndices->b32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
 		                         reinterpret_cast<const void*>(size_t(startIndex) * isize), baseVertex);
 		return true;
@@ -1313,6 +1441,8 @@ namespace gfx
 		glBindBuffer(GL_ARRAY_BUFFER, d.uUpVbo);
 		glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * stride, vertices, GL_STREAM_DRAW);
 		ApplyVertexLayout(d, d.uUpVbo, 0, stride);
+		CountCalls(2);
+		++d.uFrameDraws;
 		glDrawArrays(mode, 0, static_cast<GLsizei>(count));
 		d.pStream = nullptr;  // Direct3D forgets the stream after a user-pointer draw
 		return true;
@@ -1339,6 +1469,8 @@ namespace gfx
 		ApplyVertexLayout(d, d.uUpVbo, 0, stride);
 		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.uUpIbo);
 		glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(count * isize), indices, GL_STREAM_DRAW);
+		CountCalls(4);
+		++d.uFrameDraws;
 		glDrawElements(mode, static_cast<GLsizei>(count), indices32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
 		d.pStream = nullptr;
 		d.pIndices = nullptr;

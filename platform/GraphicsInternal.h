@@ -76,6 +76,13 @@ namespace gfx
 		GLint iHalfPixel = -1, iClip = -1, iAlphaFunc = -1, iAlphaRef = -1;
 	};
 
+	// What one presented frame cost: draws and the other calls the device issued for them.
+	struct SFrameRecord
+	{
+		float    fMilliseconds;
+		uint32_t uDraws, uStateCalls;
+	};
+
 	struct Device::Impl
 	{
 		SDL_Window*   pWindow = nullptr;
@@ -102,6 +109,10 @@ namespace gfx
 		uint32_t stageStates[kFixedStages][static_cast<size_t>(ETextureStageState::Count)] = {};
 		bool     bStatesDirty = true;
 		bool     samplerDirty[kMaxStages] = {};
+		// What the GL sampler objects hold now; a parameter is sent only when it differs.
+		uint32_t appliedSamplers[kMaxStages][static_cast<size_t>(ESamplerState::Count)] = {};
+		bool     samplerKnown[kMaxStages] = {};
+		bool     bAnisotropyExt = false;  // asked once at creation
 		Texture* textures[kMaxStages] = {};
 		GLenum   boundTargets[kMaxStages] = {};
 		float    transforms[3][16] = {};
@@ -123,6 +134,12 @@ namespace gfx
 		GLuint           uPassProgram = 0;
 		SBuiltinUniforms passBuiltins;
 
+		// Counted for the benchmarks; kept and printed only when FLOEBRAWL_FRAME_STATS is set.
+		uint32_t                  uFrameDraws = 0, uFrameStateCalls = 0;
+		bool                      bKeepStats = false;
+		uint64_t                  uLastPresentNs = 0;
+		std::vector<SFrameRecord> frameRecords;
+
 		std::vector<Texture*>      liveTextures;
 		std::vector<Surface*>      liveDepth;
 		std::vector<VertexBuffer*> liveVbs;
@@ -132,6 +149,9 @@ namespace gfx
 	};
 
 	extern Device::Impl* g_pDevice;
+
+	// Counts GL calls other than draws, for the frame statistics.
+	inline void CountCalls(uint32_t n) { g_pDevice->uFrameStateCalls += n; }
 
 	void SetLastError(const std::string& text);
 	// Compiles and links; on failure the messages of both stages come back in log.

@@ -5,6 +5,7 @@
 #include "tests/FormatFixtures.h"
 #include "tests/TestSupport.h"
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -292,6 +293,66 @@ TEST_F(CollisionTest, TheSplitTreeFindsWhatBruteForceFinds)
 	}
 	EXPECT_GT(hits, 500);
 	EXPECT_LT(treeTests * 5, bruteTests);
+}
+
+namespace
+{
+	std::vector<uint32_t> g_SeenTriangles;
+	bool CollectTriangle(mxCCollisionQuery* q, uint32_t)
+	{
+		g_SeenTriangles.push_back(q->m_uTriangle);
+		return true;
+	}
+}
+
+// A triangle that crosses a split sits in both children: a walk through both must still
+// test it once, so a callback sees the same hits as with brute force, each once.
+TEST_F(CollisionTest, TheSplitTreeKeepsReferencesInLeavesAndTestsEachTriangleOnce)
+{
+	mxCWorld* world = Load(fixture::FloeWorld(14.0f, 24, 48));
+	ASSERT_NE(world, nullptr);
+	const mxCMesh& ice = world->GetZone(0)->pMeshes[0];
+	ASSERT_GT(ice.m_uTreeNodeCount, 10u);
+	for (uint32_t n = 0; n < ice.m_uTreeNodeCount; ++n)
+	{
+		if (ice.m_pTreeNodes[n].uFirstChild != 0)
+		{
+			EXPECT_EQ(ice.m_pTreeNodes[n].uRefCount, 0u) << "inner node " << n;
+		}
+	}
+
+	struct SCase
+	{
+		const char* szWhat;
+		mxSSegment  Segment;
+		mxCSphere   Sphere;
+	};
+	const SCase cases[] = {
+	    {"straight down through the middle", {{0.01f, 3, 0.01f}, {0.01f, -3, 0.01f}}, mxCSphere({0, 0, 0}, 3.0f)},
+	    {"a long slant across the floe", {{-15, 2, -13}, {15, -1, 12}}, mxCSphere({5, 0.2f, -4}, 6.0f)},
+	    {"along the surface", {{-14, 0.05f, 0.3f}, {14, -0.05f, 0.3f}}, mxCSphere({-9, 0.1f, 7}, 1.5f)},
+	};
+	for (const SCase& c : cases)
+	{
+		std::vector<uint32_t> seen[2];
+		uint32_t kept[2] = {};
+		for (int tree = 0; tree < 2; ++tree)
+		{
+			g_SeenTriangles.clear();
+			mxCCollisionQuery q = WorldQuery();
+			q.m_pfnCallback = CollectTriangle;
+			SegmentQuery(q, c.Segment, world, tree != 0);
+			mxCCollisionQuery sq = WorldQuery();
+			sq.m_pfnCallback = CollectTriangle;
+			SphereQuery(sq, c.Sphere, world, tree != 0);
+			kept[tree] = q.m_uTriangle;
+			seen[tree] = g_SeenTriangles;
+			std::sort(seen[tree].begin(), seen[tree].end());
+		}
+		EXPECT_FALSE(seen[0].empty()) << c.szWhat;
+		EXPECT_EQ(seen[1], seen[0]) << c.szWhat;
+		EXPECT_EQ(kept[1], kept[0]) << c.szWhat;
+	}
 }
 
 TEST(CollisionClip, SegmentsAreClippedToBoxesAndThinBoxesWidened)
