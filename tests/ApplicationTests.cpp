@@ -236,7 +236,8 @@ TEST_F(ApplicationTest, ScriptedEliminationRoundIsWonByTheOnlyDepositAndDrawsThe
 	          "{\"number\": 2, \"character\": \"Waddles\", \"score\": 0, \"wins\": 0}]}\n");
 	EXPECT_FALSE(test::Exists("mxError.txt")) << test::ReadText("mxError.txt");
 
-	// The middle of the picture is the floe's ice, the corners beyond it the sea.
+	// The middle of the picture is the floe's ice (blue under the ambient light and the
+	// sun); the corners beyond it show the sea, not an empty void.
 	int w = 0, h = 0, n = 0;
 	unsigned char* pixels = stbi_load("floe.png", &w, &h, &n, 3);
 	ASSERT_NE(pixels, nullptr);
@@ -249,9 +250,10 @@ TEST_F(ApplicationTest, ScriptedEliminationRoundIsWonByTheOnlyDepositAndDrawsThe
 		EXPECT_GT(p[0] + p[1] + p[2], 60) << x << "," << y << " is lit";
 		EXPECT_GT(p[2], p[0]) << x << "," << y << " is ice blue";
 	}
-	// The corner lies beyond the floe, over the sea: blue and far darker than the ice.
+	// The sea there is blue and far darker than the ice.
 	const unsigned char* corner = at(2, 2);
 	const unsigned char* ice = at(160, 120);
+	EXPECT_GT(corner[0] + corner[1] + corner[2], 60);
 	EXPECT_GE(corner[2], corner[0]);
 	EXPECT_LT(corner[0] + corner[1] + corner[2] + 90, ice[0] + ice[1] + ice[2]);
 	stbi_image_free(pixels);
