@@ -320,7 +320,8 @@ TEST_F(ApplicationTest, TwoPlayersGoFromTheMainMenuThroughTwoRoundsBackToTheMain
 	LinkContent();
 	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
 	                                "<controlmethod><player1 value=\"4\" /><player2 value=\"1\" /></controlmethod>\n"
-	                                "<graphics><width value=\"160\" /><height value=\"120\" /></graphics>\n");
+	                                "<graphics><width value=\"160\" /><height value=\"120\" /></graphics>\n"
+	                                "<effects><waterresolution value=\"128\" /></effects>\n");
 	test::WriteText("script.txt",
 	                "# main menu: Enter on \"play\"; pad 0 chooses \"players2\"; Enter on \"floebrawl\"\n"
 	                "5 key Enter down\n6 key Enter up\n"
@@ -375,7 +376,8 @@ TEST_F(ApplicationTest, RandomPadRoundThatOnceFrozeTheRasteriserRunsToItsLastFra
 {
 	LinkContent();
 	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
-	                                "<graphics><width value=\"400\" /><height value=\"300\" /></graphics>\n");
+	                                "<graphics><width value=\"400\" /><height value=\"300\" /></graphics>\n"
+	                                "<effects><waterresolution value=\"128\" /></effects>\n");
 	const std::string script = std::string(FLOEBRAWL_SOURCE_DIR) + "/tests/scripts/random-pads-froze.txt";
 	ASSERT_EQ(RunGame("--no-splash --seed 3 --fixed-step 0.05 --virtual-pads 4 --round 4:floebrawl --script '" + script +
 	                      "' --frames 230",
@@ -404,7 +406,8 @@ TEST_F(ApplicationTest, MissingContentIsNamedOnceAndDoesNotFloodTheLog)
 		LinkContentWithout(c.missing);
 		// A first run's missing settings file is its own (single) warning.
 		test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n<graphics><width value=\"320\" /><height "
-		                                "value=\"240\" /></graphics>\n");
+		                                "value=\"240\" /></graphics>\n"
+		                                "<effects><waterresolution value=\"128\" /></effects>\n");
 		size_t lines[2] = {};
 		for (int run = 0; run < 2; ++run)
 		{
@@ -441,7 +444,8 @@ TEST_F(ApplicationTest, ScriptEventsForPadsThatAreNotAttachedAreToldAtTheStart)
 TEST_F(ApplicationTest, TheConsoleOpensOnlyWithTheDeveloperOption)
 {
 	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
-	                                "<graphics><width value=\"320\" /><height value=\"240\" /></graphics>\n");
+	                                "<graphics><width value=\"320\" /><height value=\"240\" /></graphics>\n"
+	                                "<effects><waterresolution value=\"128\" /></effects>\n");
 	test::WriteText("key.txt", "2 key Backquote down\n3 key Backquote up\n");
 	test::WriteText("none.txt", "# nothing\n");
 	const std::string common = "--no-splash --seed 5 --fixed-step 0.05 --frames 12 --screenshot 12:";

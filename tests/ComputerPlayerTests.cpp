@@ -57,7 +57,7 @@ namespace
 		LinkContent();
 		test::WriteText("Settings.xml", std::string("<?xml version=\"1.0\" ?>\n<controlmethod>") + controls +
 		                                    "</controlmethod>\n<graphics><width value=\"64\" /><height value=\"48\" />"
-		                                    "</graphics>\n");
+		                                    "</graphics>\n<effects><waterresolution value=\"128\" /></effects>\n");
 		constexpr float kStep = 0.05f;
 		SAutomation automation;
 		automation.bNoSplash = true;
