@@ -299,7 +299,8 @@ TEST_F(ApplicationTest, TwoPlayersGoFromTheMainMenuThroughTwoRoundsBackToTheMain
 	LinkContent();
 	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
 	                                "<controlmethod><player1 value=\"4\" /><player2 value=\"1\" /></controlmethod>\n"
-	                                "<graphics><width value=\"160\" /><height value=\"120\" /></graphics>\n");
+	                                "<graphics><width value=\"160\" /><height value=\"120\" /></graphics>\n"
+	                                "<effects><waterresolution value=\"128\" /></effects>\n");
 	test::WriteText("script.txt",
 	                "# main menu: Enter on \"play\"; pad 0 chooses \"players2\"; Enter on \"floebrawl\"\n"
 	                "5 key Enter down\n6 key Enter up\n"
@@ -354,7 +355,8 @@ TEST_F(ApplicationTest, RandomPadRoundThatOnceFrozeTheRasteriserRunsToItsLastFra
 {
 	LinkContent();
 	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
-	                                "<graphics><width value=\"400\" /><height value=\"300\" /></graphics>\n");
+	                                "<graphics><width value=\"400\" /><height value=\"300\" /></graphics>\n"
+	                                "<effects><waterresolution value=\"128\" /></effects>\n");
 	const std::string script = std::string(FLOEBRAWL_SOURCE_DIR) + "/tests/scripts/random-pads-froze.txt";
 	ASSERT_EQ(RunGame("--no-splash --seed 3 --fixed-step 0.05 --virtual-pads 4 --round 4:floebrawl --script '" + script +
 	                      "' --frames 230",
