@@ -277,10 +277,11 @@ SBuiltModel CPropBuilder::Skydome()
 		n /= 1.875f;
 		// Few near the zenith (where the dome's columns meet) and thin at the horizon.
 		const float band = Smoothstep(0.15f, 0.45f, v) * (1 - Smoothstep(0.85f, 1.0f, v));
-		const float cover = Smoothstep(0.5f, 0.72f, n) * band;
+		// Soft and thin: the sea mirrors the sky, and dense clouds there would hide its blue.
+		const float cover = Smoothstep(0.55f, 0.8f, n) * band;
 		// Bright tops, blue-grey undersides.
 		const SRgba cloud = SRgba::Hex(0xC9DDF2).Lerp(SRgba::Hex(0xFFFFFF), Smoothstep(0.52f, 0.8f, n));
-		return air.Lerp(cloud, 0.92f * cover);
+		return air.Lerp(cloud, 0.7f * cover);
 	});
 	CPicture bandPic(16, 128);
 	bandPic.Paint(0, 0, 16, 128, [&](float, float v) {
