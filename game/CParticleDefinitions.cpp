@@ -1,6 +1,9 @@
 // CParticleDefinitions.cpp -- reading "data/emitters.xml" into particle definitions.
 #include "game/CParticleDefinitions.h"
 
+#include "engine/mxCCore.h"
+#include "engine/mxCTexture.h"
+#include "engine/mxCTextureManager.h"
 #include "engine/mxLog.h"
 #include "game/CXml.h"
 
@@ -90,15 +93,24 @@ namespace
 
 void CParticleDefinitions::Load(const char* fileName)
 {
+	ReleaseTextures();
 	m_Definitions.clear();
 	TiXmlDocument document;
-	if (!fileName || !CXml::LoadDocument(document, fileName))
+	if (!fileName)
 		return;
+	if (!CXml::LoadDocument(document, fileName))
+	{
+		mxLOGCONTEXT;
+		mxLogError("Unable to read particle effects from %s: %s; no effect is shown.\n", fileName,
+		           CXml::LoadFailure(document).c_str());
+		return;
+	}
 	Read(document, fileName);
 }
 
 void CParticleDefinitions::LoadFromText(const char* text)
 {
+	ReleaseTextures();
 	m_Definitions.clear();
 	TiXmlDocument document;
 	document.Parse(text ? text : "");
@@ -111,7 +123,11 @@ void CParticleDefinitions::Read(const TiXmlDocument& document, const char* sourc
 {
 	const TiXmlElement* root = document.RootElement();
 	if (!root || std::strcmp(ElementName(root), "emitters") != 0)
+	{
+		mxLOGCONTEXT;
+		mxLogError("Unable to read particle effects from %s: its root element is not <emitters>.\n", source);
 		return;
+	}
 	for (const TiXmlElement* d = root->FirstChildElement("definition"); d; d = d->NextSiblingElement("definition"))
 	{
 		SParticleDefinition def;
@@ -181,7 +197,10 @@ SParticleDefinition* CParticleDefinitions::Get(const char* name)
 {
 	for (SParticleDefinition& def : m_Definitions)
 		if (name && def.Name == name)
+		{
+			HoldTexture(def);
 			return &def;
+		}
 	mxLOGCONTEXT;
 	mxLogError("Particle definition %s not found.\n", name ? name : "(null)");
 	return nullptr;
@@ -191,6 +210,7 @@ bool CParticleDefinitions::Destroy()
 {
 	mxLOGCONTEXT;
 	mxLog("Destroying CEmitterDefinitions\n");
+	ReleaseTextures();
 	m_Definitions.clear();
 	return true;
 }
@@ -208,4 +228,33 @@ void CParticleDefinitions::ScaleScreenEffects(float scale)
 		d.Gravity *= scale;
 		d.Position *= scale;
 	}
+}
+
+void CParticleDefinitions::HoldTexture(const SParticleDefinition& definition)
+{
+	if (definition.TextureName.empty())
+		return;
+	for (const auto& held : m_HeldTextures)
+		if (held.first == &definition)
+			return;
+	mxCCore* core = mxCCore::GetInstance();
+	mxCTextureManager* textures = core ? core->GetTextureManager() : nullptr;
+	if (!textures)
+		return;
+	mxCTexture* texture = textures->Create(definition.TextureName.c_str());
+	// A missing picture comes back as the black stand-in, which emitters do not draw with.
+	if (texture && std::strcmp(texture->GetName(), "mx_embedded_black") == 0 &&
+	    definition.TextureName != "mx_embedded_black")
+		textures->Destroy(texture);
+	m_HeldTextures.emplace_back(&definition, texture);
+}
+
+void CParticleDefinitions::ReleaseTextures()
+{
+	mxCCore* core = mxCCore::GetInstance();
+	mxCTextureManager* textures = core ? core->GetTextureManager() : nullptr;
+	for (auto& held : m_HeldTextures)
+		if (held.second && textures)
+			textures->Destroy(held.second);
+	m_HeldTextures.clear();
 }

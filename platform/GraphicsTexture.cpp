@@ -103,6 +103,7 @@ namespace gfx
 			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
 			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 			glBindVertexArray(d.uVao);
+			d.uCurrentVao = d.uVao;
 			for (GLuint loc = 0; loc < 16; ++loc)
 				glDisableVertexAttribArray(loc);
 			glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -111,6 +112,7 @@ namespace gfx
 			glBindFramebuffer(GL_FRAMEBUFFER, d.uFbo);
 			glDeleteFramebuffers(1, &fbo);
 			d.bStatesDirty = true;
+			d.bStatesUnknown = true;
 			d.boundTargets[0] = 0;
 			if (d.textures[0])
 			{

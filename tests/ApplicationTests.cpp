@@ -4,6 +4,7 @@
 
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -31,6 +32,21 @@ namespace
 			std::filesystem::create_directory_symlink(std::filesystem::path(FLOEBRAWL_GAME_DIR) / folder, folder);
 	}
 
+	// The installed content with one file of "data" left out.
+	void LinkContentWithout(const char* missing)
+	{
+		std::filesystem::create_directory_symlink(std::filesystem::path(FLOEBRAWL_GAME_DIR) / "textures", "textures");
+		std::filesystem::create_directory("data");
+		for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(FLOEBRAWL_GAME_DIR) / "data"))
+			if (entry.path().filename() != missing)
+				std::filesystem::create_symlink(entry.path(), std::filesystem::path("data") / entry.path().filename());
+	}
+
+	size_t CountLines(const std::string& text)
+	{
+		return size_t(std::count(text.begin(), text.end(), '\n'));
+	}
+
 	bool IsBlackPicture(const char* file, int wantWidth, int wantHeight)
 	{
 		int w = 0, h = 0, n = 0;
@@ -44,29 +60,12 @@ namespace
 		return black;
 	}
 
-	// The engine's error log, less the menu and heads-up display pictures: those are made by a
-	// content tool of their own, and a build without them still plays (black pictures).
-	std::string ErrorsBesidesInterfacePictures()
-	{
-		if (!test::Exists("mxError.txt"))
-			return "";
-		std::string text = test::ReadText("mxError.txt"), kept;
-		size_t at = 0;
-		while (at < text.size())
-		{
-			size_t end = text.find('\n', at);
-			end = end == std::string::npos ? text.size() : end + 1;
-			const std::string line = text.substr(at, end - at);
-			if (line.find("Failed to create texture: menu/") == std::string::npos &&
-			    line.find("Failed to create texture: hud/") == std::string::npos)
-				kept += line;
-			at = end;
-		}
-		return kept;
-	}
-
 	const char* const kDefaultSettings =
 	    "<?xml version=\"1.0\" ?>\n"
+	    "<audio>\n"
+	    "    <effectsvolume value=\"100\" />\n"
+	    "    <musicvolume value=\"100\" />\n"
+	    "</audio>\n"
 	    "<controlmethod>\n"
 	    "    <player1 value=\"0\" />\n"
 	    "    <player2 value=\"1\" />\n"
@@ -129,7 +128,7 @@ TEST_F(ApplicationTest, FirstRunLogsStartAndStopInOrderAndWritesDefaults)
 		ASSERT_NE(found, std::string::npos) << *it << " stops, in reverse order";
 		at = found;
 	}
-	EXPECT_EQ(ErrorsBesidesInterfacePictures(), "");
+	EXPECT_FALSE(test::Exists("mxError.txt")) << test::ReadText("mxError.txt");
 }
 
 TEST_F(ApplicationTest, WithoutContentTheGameStillStartsAndEndsInAnEmptyMenu)
@@ -175,15 +174,35 @@ TEST_F(ApplicationTest, BadCommandLinesAndScriptsStopBeforeAnythingStarts)
 	EXPECT_NE(test::ReadText("out.txt").find("bad.txt:2"), std::string::npos) << test::ReadText("out.txt");
 	EXPECT_FALSE(test::Exists("Settings.xml"));
 
-	const char* const badLines[] = {"--frames", "--frames x", "--screenshot 0:a.png", "--round 5:floebrawl",
-	                                "--round 2:soccer", "--virtual-pads 9", "--whatever"};
-	for (const char* line : badLines)
-		EXPECT_EQ(RunGame(line), 1) << line;
+	// Each bad line is refused with what is wrong with it.
+	const struct
+	{
+		const char* line;
+		const char* says;
+	} badLines[] = {
+	    {"--frames", "--frames needs a value\n"},
+	    {"--frames x", "--frames needs a frame count above 0"},
+	    {"--screenshot 0:a.png", "--screenshot needs FRAME:FILE"},
+	    {"--round 5:floebrawl", "--round needs P:MODE"},
+	    {"--round 2:soccer", "--round needs P:MODE"},
+	    {"--virtual-pads 9", "--virtual-pads needs a count from 0 to 8\n"},
+	    {"--whatever", "--whatever is not an option\n"},
+	    {"--whatever 3", "--whatever is not an option\n"},
+	    {"--no-splash --bogus", "--bogus is not an option\n"},
+	    {"--fixed-step 11", "--fixed-step needs a number of seconds above 0 and at most 10\n"},
+	    {"--fixed-step 0", "--fixed-step needs a number of seconds above 0 and at most 10\n"},
+	};
+	for (const auto& bad : badLines)
+	{
+		EXPECT_EQ(RunGame(bad.line), 1) << bad.line;
+		EXPECT_NE(test::ReadText("out.txt").find(std::string("floebrawl: ") + bad.says), std::string::npos)
+		    << bad.line << "\n" << test::ReadText("out.txt");
+	}
 
 	ASSERT_EQ(RunGame("--help"), 0);
 	const std::string help = test::ReadText("out.txt");
 	for (const char* option : {"--no-splash", "--seed", "--fixed-step", "--frames", "--screenshot", "--virtual-pads",
-	                           "--script", "--round", "--results"})
+	                           "--script", "--round", "--results", "--console"})
 		EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
@@ -215,7 +234,7 @@ TEST_F(ApplicationTest, ScriptedEliminationRoundIsWonByTheOnlyDepositAndDrawsThe
 	EXPECT_EQ(test::ReadText("results.jsonl"),
 	          "{\"mode\": \"elimination\", \"players\": [{\"number\": 1, \"character\": \"Pip\", \"score\": 1, \"wins\": 1}, "
 	          "{\"number\": 2, \"character\": \"Waddles\", \"score\": 0, \"wins\": 0}]}\n");
-	EXPECT_EQ(ErrorsBesidesInterfacePictures(), "");
+	EXPECT_FALSE(test::Exists("mxError.txt")) << test::ReadText("mxError.txt");
 
 	// The middle of the picture is the floe's ice (blue under the ambient light and the
 	// sun); the corners beyond it show the sea, not an empty void.
@@ -290,7 +309,7 @@ TEST_F(ApplicationTest, ScriptedDeathmatchRoundEndsAtExactlyTenKills)
 	EXPECT_EQ(test::ReadText("results.jsonl"),
 	          "{\"mode\": \"deathmatch\", \"players\": [{\"number\": 1, \"character\": \"Pip\", \"score\": 10, "
 	          "\"wins\": 1}, {\"number\": 2, \"character\": \"Waddles\", \"score\": 0, \"wins\": 0}]}\n");
-	EXPECT_EQ(ErrorsBesidesInterfacePictures(), "");
+	EXPECT_FALSE(test::Exists("mxError.txt")) << test::ReadText("mxError.txt");
 }
 
 // Two people play the whole loop through the real screens, without --round: keyboard layout
@@ -345,7 +364,7 @@ TEST_F(ApplicationTest, TwoPlayersGoFromTheMainMenuThroughTwoRoundsBackToTheMain
 	ASSERT_TRUE(test::Exists("paused.png"));
 	ASSERT_TRUE(test::Exists("playing.png"));
 	EXPECT_NE(test::ReadBytes("paused.png"), test::ReadBytes("playing.png"));
-	EXPECT_EQ(ErrorsBesidesInterfacePictures(), "");
+	EXPECT_FALSE(test::Exists("mxError.txt")) << test::ReadText("mxError.txt");
 }
 
 // Four players on random pad moves, drawn by llvmpipe with its own rasteriser threads as a
@@ -363,4 +382,72 @@ TEST_F(ApplicationTest, RandomPadRoundThatOnceFrozeTheRasteriserRunsToItsLastFra
 	                  "LP_NUM_THREADS=3 timeout -s KILL 150"),
 	          0)
 	    << test::ReadText("out.txt");
+}
+
+// Content that is missing stays missing: it is named once, and a round played on without it
+// writes no more warnings and errors in 80 frames than in 40.
+TEST_F(ApplicationTest, MissingContentIsNamedOnceAndDoesNotFloodTheLog)
+{
+	const struct
+	{
+		const char* missing;
+		const char* named;  // a line of the log that names what is missing
+	} cases[] = {
+	    {"variables.xml", "data/variables.xml"},
+	    {"floe.zip", "No collision world \"world_collision\" (worlds/world_collision.mfw)"},
+	};
+	for (const auto& c : cases)
+	{
+		const std::filesystem::path home = std::filesystem::current_path();
+		std::filesystem::create_directory(c.missing);
+		std::filesystem::current_path(c.missing);
+		LinkContentWithout(c.missing);
+		// A first run's missing settings file is its own (single) warning.
+		test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n<graphics><width value=\"320\" /><height "
+		                                "value=\"240\" /></graphics>\n");
+		size_t lines[2] = {};
+		for (int run = 0; run < 2; ++run)
+		{
+			const std::string frames = run == 0 ? "40" : "80";
+			ASSERT_EQ(RunGame("--no-splash --seed 1 --fixed-step 0.05 --round 2:floebrawl --frames " + frames), 0)
+			    << c.missing << ": " << test::ReadText("out.txt");
+			const std::string log = test::ReadText("mxWarning.txt") + test::ReadText("mxError.txt");
+			lines[run] = CountLines(log);
+			EXPECT_NE(log.find(c.named), std::string::npos) << c.missing << ":\n" << log;
+		}
+		EXPECT_EQ(lines[0], lines[1]) << c.missing;
+		EXPECT_LT(lines[1], 60u) << c.missing;
+		std::filesystem::current_path(home);
+	}
+}
+
+// Script events for pads that are not attached are told on standard error at the start,
+// once for each such pad with the first line that drives it, and the run goes on.
+TEST_F(ApplicationTest, ScriptEventsForPadsThatAreNotAttachedAreToldAtTheStart)
+{
+	test::WriteText("script.txt", "1 pad 0 button 0 down\n2 pad 3 axis 0 0.5\n3 pad 3 button 1 down\n4 pad 6 hat up\n");
+	ASSERT_EQ(RunGame("--no-splash --frames 6 --virtual-pads 2 --script script.txt"), 0) << test::ReadText("out.txt");
+	const std::string out = test::ReadText("out.txt");
+	for (const char* line : {"floebrawl: script.txt:2: pad 3 is not attached (2 virtual pads, see --virtual-pads): its "
+	                         "events are ignored\n",
+	                         "floebrawl: script.txt:4: pad 6 is not attached"})
+		EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+	EXPECT_EQ(out.find("script.txt:3:"), std::string::npos) << out;
+	EXPECT_EQ(out.find("pad 0 is not"), std::string::npos) << out;
+}
+
+// The drop-down console is a developer's tool: only with --console does its key open it.
+// Without, the key does nothing and the picture stays what it is without the key.
+TEST_F(ApplicationTest, TheConsoleOpensOnlyWithTheDeveloperOption)
+{
+	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
+	                                "<graphics><width value=\"320\" /><height value=\"240\" /></graphics>\n");
+	test::WriteText("key.txt", "2 key Backquote down\n3 key Backquote up\n");
+	test::WriteText("none.txt", "# nothing\n");
+	const std::string common = "--no-splash --seed 5 --fixed-step 0.05 --frames 12 --screenshot 12:";
+	ASSERT_EQ(RunGame(common + "plain.png --script none.txt"), 0) << test::ReadText("out.txt");
+	ASSERT_EQ(RunGame(common + "key.png --script key.txt"), 0) << test::ReadText("out.txt");
+	ASSERT_EQ(RunGame(common + "console.png --script key.txt --console"), 0) << test::ReadText("out.txt");
+	EXPECT_EQ(test::ReadBytes("key.png"), test::ReadBytes("plain.png"));
+	EXPECT_NE(test::ReadBytes("console.png"), test::ReadBytes("plain.png"));
 }

@@ -588,6 +588,32 @@ TEST_F(MenuTest, TheRoundEndsOnTheHiddenScoreboardThenTheTopScoresOfferARematch)
 	EXPECT_EQ(m_Players.GetPlayerCount(), 2u);
 }
 
+TEST_F(MenuTest, TheTallyIsSortedByRoundsWonAndCountsOnlyThisGamesPlayers)
+{
+	for (int i = 0; i < 4; ++i)
+		AddPlayer({float(i), 0, 0});
+	m_Flow.SetPlayerCount(3);
+	m_Flow.AddWin(3);
+	m_Flow.AddWin(3);
+	m_Flow.AddWin(1);
+	m_Flow.AddWin(4); // not in this game
+	auto* top = dynamic_cast<CMenuScreenTopScores*>(m_Menus.Find("topscores"));
+	top->AddRound();
+	ASSERT_EQ(top->GetTally().size(), 3u);
+	const uint32_t numbers[3] = {3, 1, 2}, wins[3] = {2, 1, 0};
+	for (uint32_t i = 0; i < 3; ++i)
+	{
+		EXPECT_EQ(top->GetTally()[i].pPlayer->GetPlayerNumber(), int32_t(numbers[i])) << i;
+		EXPECT_EQ(top->GetTally()[i].uCount, wins[i]) << i;
+	}
+	// Each row's name cell and digits are drawn at the row's height; the last row stays on the quads.
+	top->Render();
+	EXPECT_FLOAT_EQ(top->GetNameQuad()->m_aVertices[0].v, 1.0f / 4.0f) << "player 2's name";
+	EXPECT_NEAR(Centre(top->GetNameQuad()).y, (438.0f + 164.0f) * 600.0f / 1024.0f, 0.01f);
+	EXPECT_NEAR(Centre(top->GetDigitQuad()).x, 514.0f * 0.625f, 0.01f);
+	EXPECT_FLOAT_EQ(top->GetDigitQuad()->m_aVertices[0].v, 0.0f) << "the digit 0";
+}
+
 TEST(TopScoresTest, DigitsAreCentredOnTheirColumn)
 {
 	EXPECT_EQ(CMenuScreenTopScores::DigitPositions(5), (std::vector<float>{514.0f}));

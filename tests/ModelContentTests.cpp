@@ -259,6 +259,8 @@ namespace
 			for (const char* kind : {"diffuse", "specular"})
 				EXPECT_TRUE(TextureExists("Pickup_rock" + std::to_string(n) + "_" + kind + ".dds", kGamePaths));
 		EXPECT_TRUE(TextureExists("playermarker.tga", kGamePaths));
+		for (const char* numbered : {"playermarker1.tga", "playermarker2.tga", "playermarker3.tga", "playermarker4.tga"})
+			EXPECT_TRUE(TextureExists(numbered, kGamePaths)) << numbered;
 		EXPECT_EQ(Errors(), "");
 		// The models come out of the archives (deflated members), not from loose files.
 		EXPECT_TRUE(fs::exists(kGameData / "floe.zip"));
