@@ -8,9 +8,10 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 libegl-dev
   libopenal-dev libsndfile1-dev libstb-dev libtinyxml-dev libboost-dev
-  zlib1g zlib1g-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core
+  zlib1g zlib1g-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core fonts-comfortaa
   libgtk-3-dev libgtest-dev libgmock-dev libbenchmark-dev
-  fluidsynth fluid-soundfont-gm xvfb
+  fluidsynth fluid-soundfont-gm
+  xvfb
 )
 
 missing=()

@@ -16,6 +16,15 @@ namespace
 
 	bool  g_FilesCleared = false;
 	FILE* g_Console = nullptr;  // null means standard output
+	char  g_Folder[1024];       // empty: the working directory
+
+	// The log file's name inside the log folder; cut (and so never opened) if too long.
+	bool FilePath(const char* fileName, char* out, size_t outSize)
+	{
+		const int n = g_Folder[0] ? std::snprintf(out, outSize, "%s/%s", g_Folder, fileName)
+		                          : std::snprintf(out, outSize, "%s", fileName);
+		return n > 0 && static_cast<size_t>(n) < outSize;
+	}
 
 	char g_ContextFile[256];
 	char g_ContextFunction[256];
@@ -33,8 +42,10 @@ namespace
 		// memory report from an older build never sits next to a fresh log.
 		static const char* const kFiles[] = {"mxLog.txt", "mxWarning.txt", "mxError.txt",
 		                                     "mxAssert.txt", "mxMemory.txt"};
+		char path[sizeof(g_Folder) + 32];
 		for (const char* file : kFiles)
-			std::remove(file);
+			if (FilePath(file, path, sizeof(path)))
+				std::remove(path);
 	}
 
 	void WriteConsole(EColour colour, const char* message)
@@ -54,7 +65,8 @@ namespace
 
 	void AppendToFile(const char* fileName, const char* text)
 	{
-		FILE* file = std::fopen(fileName, "ab");
+		char path[sizeof(g_Folder) + 32];
+		FILE* file = FilePath(fileName, path, sizeof(path)) ? std::fopen(path, "ab") : nullptr;
 		if (!file)
 			return;  // a log file that cannot be opened is skipped; the console still has it
 		std::fputs(text, file);
@@ -166,6 +178,12 @@ void mxLogContextPretty(const char* file, const char* prettyFunction, int line)
 void mxLogSetConsole(FILE* stream)
 {
 	g_Console = stream;
+}
+
+void mxLogSetFolder(const char* folder)
+{
+	std::snprintf(g_Folder, sizeof(g_Folder), "%s", folder ? folder : "");
+	g_FilesCleared = false;
 }
 
 void mxLog(const char* format, ...)

@@ -19,6 +19,10 @@ void mxLogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // standard output is their answer send it to standard error instead.
 void mxLogSetConsole(FILE* stream);
 
+// The folder the log files live in (null or empty: the working directory). Set it before
+// the first message; the files of the new folder are cleared by the next write.
+void mxLogSetFolder(const char* folder);
+
 // Reduces a compiler-made signature ("bool mxCCore::Init(unsigned int)") to the qualified
 // function name ("mxCCore::Init") the log files show. Writes into out (always terminated).
 void mxLogQualifiedName(const char* prettyFunction, char* out, unsigned outSize);

@@ -23,14 +23,18 @@
 #include "engine/plugins/mxCPluginQuadManager.h"
 #include "engine/plugins/mxCPluginSpriteManager.h"
 #include "engine/plugins/mxCPluginTimer.h"
+#include "engine/plugins/mxCPluginUVAnimation.h"
+#include "engine/plugins/mxCPluginWater.h"
 #include "engine/plugins/mxCPluginWindow.h"
 #include "game/CAnimationManager.h"
+#include "game/CBrightness.h"
 #include "game/CCamera.h"
 #include "game/CDynamicCamera.h"
 #include "game/CEggManager.h"
 #include "game/CFader.h"
 #include "game/CGameFlow.h"
 #include "game/CInputScript.h"
+#include "game/CLoadingScreen.h"
 #include "game/CLightManager.h"
 #include "game/CModelFactory.h"
 #include "game/CModelManager.h"
@@ -40,8 +44,13 @@
 #include "game/CPlayerDefManager.h"
 #include "game/CPlayerManager.h"
 #include "game/CPowerup.h"
+#include "game/CGameFolders.h"
+#include "game/CRenderCallbacks.h"
 #include "game/CSettings.h"
+#include "game/CSkydome.h"
+#include "game/CSkylight.h"
 #include "game/CSoundManager.h"
+#include "game/CWater.h"
 #include "game/CWorldManager.h"
 #include "game/CXml.h"
 #include "game/Variables.h"
@@ -156,7 +165,7 @@ bool CApplication::Init()
 	}
 
 	// A.2 settings; A.3 engine core.
-	m_pSettings = new CXml(CSettings::kFileName, CXml::kLoad | CXml::kSave);
+	m_pSettings = new CXml(CGameFolders::SettingsPath(), CXml::kLoad | CXml::kSave);
 	m_pCore = new mxCCore();
 	m_pCore->Init(4, 8, 16, 4, 4, 16, 4);
 
@@ -207,6 +216,8 @@ bool CApplication::Init()
 	m_pTimer = new mxCPluginTimer();
 	m_pTimer->SetFixedStep(m_Automation.fFixedStep);
 	m_pTimer->Init(true);
+	m_pUVAnimation = new mxCPluginUVAnimation();
+	m_pUVAnimation->Init();
 
 	// A.14 - A.15 keyboard and mouse messages reach the input plugin, through the console
 	// (which takes the keys while its view is open); start with nothing pressed.
@@ -215,14 +226,14 @@ bool CApplication::Init()
 	m_pInput->Update();
 	m_pInput->Update();
 
-	// A.16 - A.17 the game's cel-shading effect and its render callback are not built yet:
-	// models and worlds draw with the engine's default effect and callback.
+	// A.16 - A.17 every model and world mesh draws with the game's cel-shading effect through
+	// its callback; both are in place before the first game resource loads.
+	CRenderCallbacks::Install();
 	return InitGame();
 }
 
 bool CApplication::InitGame()
 {
-	// B.4 the loading screen (and the step names it shows) does not exist yet.
 	mxCCameraManager* cameras = m_pCore->GetCameraManager();
 
 	// B.1 the screen-space camera: pixels, (0, 0) top left.
@@ -247,62 +258,101 @@ bool CApplication::InitGame()
 	m_pDynamicCamera = new CDynamicCamera();
 	m_pDynamicCamera->Create(m_p3DCamera);
 
+	// B.4 from here on every step shows its name on a presented frame before it runs.
+	CLoadingScreen* loading = new CLoadingScreen();
+	loading->Step("Initializing");
+
 	// B.5 the round state machine.
 	m_pGameFlow = new CGameFlow();
 	m_pGameFlow->Init();
 
 	// B.6 sound; the menu music starts at once.
+	loading->Step("Sound");
 	m_pSoundManager->Create(m_pCore->GetFileSystem());
+	loading->Step("Sounds");
 	m_pSoundManager->Load("data/sounds.xml", true);
 	m_pGameFlow->PlayMenuMusic();
 
-	// B.7 the brightness overlay is not built yet; the fader is.
+	// B.7 the brightness overlay with the level of the settings, and the fader.
+	loading->Step("Camera Effects");
+	m_pBrightness = new CBrightness();
+	m_pBrightness->Init();
+	CSettings brightness;
+	brightness.ReadBrightness(*m_pSettings);
+	m_pBrightness->SetLevel(brightness.m_iBrightness);
 	m_pFader = new CFader();
 	m_pFader->Init();
 
 	// B.8 - B.11 the game's registries; the light manager makes "Ambient".
+	loading->Step("World Manager");
 	m_pWorldManager = new CWorldManager();
 	m_pWorldManager->Init();
+	loading->Step("Model Manager");
 	m_pModelManager = new CModelManager();
 	m_pModelManager->Init();
+	loading->Step("Animation Manager");
 	m_pAnimationManager = new CAnimationManager();
 	m_pAnimationManager->Init();
+	loading->Step("Light Manager");
 	m_pLightManager = new CLightManager();
 	m_pLightManager->Init();
 
 	// B.12 - B.14 characters, heads-up display, menus; then the water line.
+	loading->Step("Player Definitions");
 	m_pPlayerDefinitions = new CPlayerDefManager();
 	m_pPlayerDefinitions->Create("data/players.xml");
+	loading->Step("Heads-Up Display");
 	m_pHUD = new CHeadsUpDisplay();
 	m_pHUD->Create();
+	loading->Step("Menu Manager");
 	m_pMenuManager = new CMenuManager();
 	m_pMenuManager->Create();
 	m_fWaterLevel = -2.25f;
 
 	// B.15 particle effects.
+	loading->Step("Particle Definitions");
 	m_pParticleDefinitions = new CParticleDefinitions();
 	m_pParticleDefinitions->Init();
 	m_pParticleDefinitions->Load("data/emitters.xml");
 
 	// B.16 the egg pool: every egg that can be in play at once.
+	loading->Step("Model Factories");
 	m_pEggFactory = new CModelFactory();
 	m_pEggFactory->Create("models/egg.mfm", "egg", 37);
 
 	// B.17 - B.21 the gameplay managers and the fish.
+	loading->Step("Player Manager");
 	m_pPlayerManager = new CPlayerManager();
 	m_pPlayerManager->Init();
+	loading->Step("Nest Manager");
 	m_pNestManager = new CNestManager();
 	m_pNestManager->Init();
+	loading->Step("Egg Manager");
 	m_pEggManager = new CEggManager();
 	m_pEggManager->Init();
+	loading->Step("Particle Manager");
 	m_pParticleManager = new CParticleManager();
 	m_pParticleManager->Init();
+	loading->Step("Powerup");
 	m_pPowerup = new CPowerup();
 	m_pPowerup->Create();
 
-	// B.22 - B.24 the sky light, the sky dome and the water are not built yet.
+	// The sun, the sky and the sea. The water's own camera takes the lens of the current
+	// camera, which is the scene camera.
+	loading->Step("Lights");
+	m_pSkylight = new CSkylight();
+	m_pSkylight->Create();
+	loading->Step("Skydome");
+	m_pSkydome = new CSkydome();
+	m_pSkydome->Create();
+	loading->Step("Water");
+	if (cameras)
+		cameras->SetCurrentCamera(m_p3DCamera->GetCamera());
+	m_pWater = new CWater();
+	m_pWater->Create();
 
 	// B.25 the drawn floe is current; the collision floe is kept by name for the queries.
+	loading->Step("World");
 	m_pWorldManager->SetCurrentWorld(m_pWorldManager->LoadWorld("worlds/world.mfw", "world"));
 	m_pWorldManager->LoadWorld("worlds/world_collision.mfw", "world_collision");
 
@@ -313,12 +363,14 @@ bool CApplication::InitGame()
 	CGameFlow::StartMenuAmbience();
 
 	// B.28 - B.30 the menu state and the joysticks' dead zone.
+	loading->Step("Starting...");
 	m_eState = GS_MENU;
 	for (uint32_t i = 0; i < 8; ++i)
 		m_pInput->GetJoystick(i).SetDeadZone(0.3f);
 
-	// B.31 (the loading screen goes; it does not exist yet). The follow camera's own
+	// B.31 the loading screen goes and leaves a cleared picture. The follow camera's own
 	// camera was made current last: the scene camera is the current one between frames.
+	delete loading;
 	if (cameras)
 		cameras->SetCurrentCamera(m_p3DCamera->GetCamera());
 
@@ -359,7 +411,7 @@ void CApplication::Update()
 	m_pGameFlow->Update(dt);
 
 	// C.8 - C.9 the round, or the menus. The sky light, the sky dome and the game model
-	// manager have no per-frame work; the UV animation plugin is not built yet.
+	// manager have no per-frame work; the sky's clouds drift only while a round is on.
 	if (m_eState == GS_PLAYING || m_eState == GS_ROUNDOVER)
 	{
 		m_pPlayerManager->Update(dt);
@@ -369,6 +421,7 @@ void CApplication::Update()
 			m_pPowerup->Update(dt);
 		m_pParticleManager->Update(dt);
 		m_pHUD->Update(dt);
+		m_pUVAnimation->Update(dt);
 		m_pWorldManager->Update(true);
 		m_pLightManager->Update();
 		m_pDynamicCamera->Update(dt);
@@ -387,10 +440,14 @@ void CApplication::Update()
 		m_pSoundManager->SetListener(camera->GetPosition(), camera->m_Transform.m_World.GetRow(2));
 	m_pSoundManager->Update(dt);
 
-	// C.11 - C.13 cameras (the water is not built yet) and the fader.
+	// C.11 - C.13 cameras, the water's images of the scene from where the camera now is,
+	// and the fader.
 	m_p2DCamera->Update();
 	if (m_eState == GS_PLAYING || m_eState == GS_ROUNDOVER)
+	{
 		m_p3DCamera->Update();
+		m_pWater->Update(dt);
+	}
 	m_pFader->Update(dt);
 
 	// C.14 Shift+Escape ends the run once this frame is drawn.
@@ -412,14 +469,16 @@ void CApplication::Render()
 		m_bDeviceLost = true;
 	HandleLostDevice();
 
-	// D.3 the scene. The sky dome and the water are not built yet. Everything but the
-	// world is drawn under a brighter ambient light.
+	// D.3 the scene: the sky behind everything, the floe, the sea; everything else is
+	// drawn under a brighter ambient light.
 	if (m_eState != GS_MENU && cameras && camera3D)
 	{
 		cameras->SetCurrentCamera(camera3D);
 		if (camera3D->BeginRender(3))
 		{
+			m_pSkydome->Render();
 			m_pWorldManager->Render();
+			m_pWater->Render();
 			mxCLight* ambient = m_pLightManager->GetLight("Ambient");
 			const uint32_t ambientColor = ambient ? ambient->m_uColor : 0;
 			if (ambient)
@@ -436,7 +495,7 @@ void CApplication::Render()
 		}
 	}
 
-	// D.4 the overlay by state; the brightness overlay is not built yet.
+	// D.4 the overlay by state; the brightness overlay goes over everything.
 	if (cameras && camera2D)
 	{
 		cameras->SetCurrentCamera(camera2D);
@@ -450,6 +509,7 @@ void CApplication::Render()
 			m_pConsole->Render();
 			if (m_eState == GS_PLAYING || m_eState == GS_MENU)
 				m_pFader->Render();
+			m_pBrightness->Render();
 			camera2D->EndRender();
 		}
 	}
@@ -498,16 +558,19 @@ void CApplication::HandleLostDevice()
 	if (!m_bDeviceLost || device->TestCooperativeLevel() != gfx::ECooperativeLevel::NotReset)
 		return;
 
-	// E.2 release what lives on the device, reset, rebuild in the reverse order (the
-	// water's reflection is not built yet).
+	// E.2 release what lives on the device, reset, rebuild in the reverse order.
 	m_pParticleManager->OnLostDevice();
 	m_pConsole->OnLostDevice();
 	m_pFonts->OnLostDevice();
 	m_pQuads->OnLostDevice();
 	m_pSprites->OnLostDevice();
+	if (mxCPluginWater* water = m_pWater ? m_pWater->GetPlugin() : nullptr)
+		water->OnLostDevice();
 	d3d->OnLostDevice();
 	device->Reset(d3d->GetPresentParameters());
 	d3d->OnResetDevice();
+	if (mxCPluginWater* water = m_pWater ? m_pWater->GetPlugin() : nullptr)
+		water->OnResetDevice();
 	m_pSprites->OnResetDevice();
 	m_pQuads->OnResetDevice();
 	m_pFonts->OnResetDevice();
@@ -522,8 +585,7 @@ void CApplication::HandleLostDevice()
 
 bool CApplication::Shutdown()
 {
-	// F.1 the game systems. The sky light, the sky dome, the water and the brightness
-	// overlay are not built yet.
+	// The game systems, each torn down and deleted if it exists.
 	TearDown(m_pMenuManager, [](CMenuManager& p) { p.Destroy(); });
 	TearDown(m_pPlayerManager, [](CPlayerManager& p) { p.DestroyManager(); });
 	TearDown(m_pPlayerDefinitions, [](CPlayerDefManager& p) { p.Destroy(); });
@@ -532,11 +594,15 @@ bool CApplication::Shutdown()
 	TearDown(m_pPowerup, [](CPowerup& p) { p.Destroy(); });
 	TearDown(m_pParticleManager, [](CParticleManager& p) { p.Destroy(); });
 	TearDown(m_pParticleDefinitions, [](CParticleDefinitions& p) { p.Destroy(); });
+	TearDown(m_pSkylight, [](CSkylight& p) { p.Destroy(); });
+	TearDown(m_pSkydome, [](CSkydome& p) { p.Destroy(); });
 	TearDown(m_pEggFactory, [](CModelFactory& p) { p.Destroy(); });
 	TearDown(m_pHUD, [](CHeadsUpDisplay& p) { p.Destroy(); });
 	TearDown(m_pSoundManager, [](CSoundManager& p) { p.DestroyManager(); });
 	TearDown(m_pDynamicCamera, [](CDynamicCamera& p) { p.Destroy(); });
+	TearDown(m_pWater, [](CWater& p) { p.Destroy(); });
 	TearDown(m_pGameFlow, [](CGameFlow& p) { p.Shutdown(); });
+	TearDown(m_pBrightness, [](CBrightness& p) { p.Shutdown(); });
 	TearDown(m_pFader, [](CFader& p) { p.Shutdown(); });
 	TearDown(m_p3DCamera, [](CCamera& p) { p.Destroy(); });
 	TearDown(m_p2DCamera, [](CCamera& p) { p.Destroy(); });
@@ -551,7 +617,8 @@ bool CApplication::Shutdown()
 	if (m_pWindow)
 		m_pWindow->SetMessageHandler(nullptr);
 
-	// F.3 plugins (the UV animation plugin is not built yet).
+	// F.3 plugins.
+	ShutdownAndDelete(m_pUVAnimation);
 	ShutdownAndDelete(m_pTimer);
 	ShutdownAndDelete(m_pSprites);
 	ShutdownAndDelete(m_pQuads);

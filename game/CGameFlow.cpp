@@ -22,6 +22,7 @@
 #include "game/RandomFloat.h"
 #include "game/menu/CHeadsUpDisplay.h"
 #include "game/menu/CMenuManager.h"
+#include "game/menu/CMenuScreen.h"
 #include "game/menu/CMenuScreenScoreboard.h"
 #include "game/menu/CMenuScreenTopScores.h"
 
@@ -386,19 +387,31 @@ void CGameFlow::Update(float dt)
 			if (m_fVictoryTime <= 0.0f)
 			{
 				m_fVictoryTime = 0.0f;
-				// An automated run plays the next round where the scoreboard would show.
-				if (g_pApplication->GetAutomation().bRound)
-				{
-					ReturnToMenu(true);
-					StartRound(true);
-					return;
-				}
-				if (auto* scoreboard = Find<CMenuScreenScoreboard>("scoreboard"))
+				auto* scoreboard = Find<CMenuScreenScoreboard>("scoreboard");
+				if (scoreboard)
 				{
 					scoreboard->SetSelected(0);
 					scoreboard->SetVisible(true);
 				}
 				PlayScoreboardMusic();
+				// An automated run goes on through the screens a player would: on from the
+				// scoreboard to the top scores, and "continue" there, all in this frame.
+				if (g_pApplication->GetAutomation().bRound)
+				{
+					CMenuScreen* topScores = Find<CMenuScreen>("topscores");
+					if (scoreboard && topScores)
+					{
+						scoreboard->Advance();
+						topScores->SetSelected(0);
+						topScores->Activate();
+					}
+					else
+					{
+						ReturnToMenu(true);
+						StartRound(true);
+					}
+					return;
+				}
 			}
 		}
 		if (CCamera* camera = g_pApplication->Get3DCamera())

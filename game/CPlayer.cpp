@@ -11,6 +11,7 @@
 #include "engine/plugins/mxCPluginSpriteManager.h"
 #include "engine/plugins/mxCSprite.h"
 #include "game/CApplication.h"
+#include "game/CGameFlow.h"
 #include "game/CEgg.h"
 #include "game/CEggManager.h"
 #include "game/CLightManager.h"
@@ -214,8 +215,14 @@ bool CPlayer::Update(float dt)
 	if (active && !m_bScripted && input && method >= 0 && method <= 3 &&
 	    input->GetJoystick(static_cast<uint32_t>(method)).IsButtonPressed(kPauseButton) && g_pApplication)
 	{
-		input->Update();
-		g_pApplication->SetState(GS_PAUSED);
+		// The same pause as Escape: input flushed, the pause screen shown with "resume" chosen.
+		if (CGameFlow* flow = g_pApplication->GetGameFlow())
+			flow->Pause();
+		else
+		{
+			input->Update();
+			g_pApplication->SetState(GS_PAUSED);
+		}
 	}
 
 	if (m_fSinkTime == 0.0f)

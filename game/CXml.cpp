@@ -153,6 +153,12 @@ void CXml::SetValue(const std::string& section, const std::string& key, uint32_t
 
 bool CXml::Save()
 {
+	std::string error;
+	return Save(error);
+}
+
+bool CXml::Save(std::string& error)
+{
 	m_Document.Clear();
 	m_Document.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
 	for (const auto& [sectionName, keys] : m_Sections)
@@ -167,7 +173,6 @@ bool CXml::Save()
 		m_Document.LinkEndChild(section);
 	}
 
-	std::string error;
 	const bool saved = SaveDocument(m_Document, m_sFileName, error);
 	m_Document.Clear();
 	if (!saved && !(m_uFlags & kQuiet))

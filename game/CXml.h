@@ -44,6 +44,8 @@ public:
 	// Writes the whole store to the file now (the launcher does this before it starts the
 	// game). The old file is replaced only by a completely written new one.
 	bool Save();
+	// The same, with the reason of a failure in error.
+	bool Save(std::string& error);
 
 	const std::string& GetFileName() const { return m_sFileName; }
 	const Sections&    GetSections() const { return m_Sections; }

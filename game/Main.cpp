@@ -1,6 +1,8 @@
 // Main.cpp -- the game's entry: reads the automation options, then runs the application.
+#include "engine/mxLog.h"
 #include "engine/mxSplash.h"
 #include "game/CApplication.h"
+#include "game/CGameFolders.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -168,6 +170,19 @@ int main(int argc, char** argv)
 	default:
 		break;
 	}
+
+	// An installed game moves into its own folder; files named on the command line stay
+	// where the caller meant them.
+	std::string folderError;
+	if (!CGameFolders::Init(folderError))
+	{
+		mxLOGCONTEXT;
+		mxLogError("The installed game keeps its settings and logs here instead: %s\n", folderError.c_str());
+	}
+	automation.ScriptFile = CGameFolders::CallerPath(automation.ScriptFile);
+	automation.ResultsFile = CGameFolders::CallerPath(automation.ResultsFile);
+	for (auto& shot : automation.Screenshots)
+		shot.File = CGameFolders::CallerPath(shot.File);
 
 	std::srand(automation.bSeed ? automation.uSeed : unsigned(std::time(nullptr)));
 	if (automation.bNoSplash)

@@ -5,7 +5,9 @@
 // messages on the effect's own line numbers).
 //
 //   shared { ... }                    GLSL put in front of every vertex and fragment block:
-//                                     uniforms (the effect's parameters), helper functions
+//                                     uniforms (the effect's parameters; a float or vector
+//                                     one may give its default: "uniform float g_S = 0.5;"),
+//                                     helper functions
 //   shared vertex { ... }             the same for vertex blocks only (and "shared fragment")
 //   vertex   Name { ... }             a vertex program: GLSL with its own main()
 //   fragment Name { ... }             a fragment program

@@ -938,9 +938,11 @@ namespace gfx
 			glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &a);
 			c.maxAnisotropy = static_cast<uint32_t>(a);
 		}
-		// A software rasteriser samples anisotropically at a cost that jumps with the view:
-		// on frames where the floe is minified at a steep angle one of its threads worked a
-		// whole tile for up to a second, at every limit from 2 up. Trilinear filtering there.
+		// A software rasteriser's anisotropic sampler costs a jump with the view (a thread
+		// worked one tile for up to a second where the floe is minified at a steep angle) and
+		// can loop without end on some pixel footprints: one rasteriser thread spins and the
+		// frame never finishes (a four-player round froze on an egg in a nest). Its plain
+		// trilinear filter is sound, so a software rasteriser is never asked for more.
 		if (const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER)))
 			for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
 				if (std::strstr(renderer, soft))
@@ -1409,8 +1411,17 @@ namespace gfx
 	void Device::SetTransform(ETransform which, const float m[16])
 	{
 		uint32_t i = static_cast<uint32_t>(which);
-		if (i < 3 && m)
-			std::memcpy(g_pDevice->transforms[i], m, sizeof(float) * 16);
+		if (i >= 3 || !m)
+			return;
+		// A matrix with a NaN or an infinity puts every vertex of the next draws out of reach
+		// of the rasteriser's arithmetic; the last sound matrix stays instead.
+		for (int k = 0; k < 16; ++k)
+			if (!std::isfinite(m[k]))
+			{
+				SetLastError("a transform with a non-finite element was refused");
+				return;
+			}
+		std::memcpy(g_pDevice->transforms[i], m, sizeof(float) * 16);
 	}
 
 	void Device::GetTransform(ETransform which, float m[16]) const

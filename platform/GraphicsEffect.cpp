@@ -523,10 +523,16 @@ namespace gfx
 						uname.resize(uname.size() - 3);
 					if (uname.rfind("mx_", 0) == 0 || uname.rfind("gl_", 0) == 0)
 						continue;
+					const bool known = impl.byName.count(uname) != 0;
 					if (!AddParam(impl, uname, type, usize))
 						continue;
 					int idx = impl.byName[uname];
 					GLint loc = glGetUniformLocation(prog, uname.c_str());
+					// A float parameter starts at the value its declaration gives it
+					// ("uniform float g_Size = 0.025;"), as an effect's defaults do.
+					SParam& param = impl.params[static_cast<size_t>(idx)];
+					if (!known && param.eKind == ParamFloat && param.uCount == 1 && loc >= 0)
+						glGetUniformfv(prog, loc, param.values.data());
 					if (impl.params[static_cast<size_t>(idx)].eKind == ParamSampler)
 						pass.samplers.emplace_back(idx, 0xFFFFFFFFu);
 					else

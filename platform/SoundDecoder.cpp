@@ -12,6 +12,9 @@ namespace plat::detail
 		// do not make.
 		constexpr int kMaxChannels = 2;
 		constexpr int kMaxSampleRate = 384000;
+		// A day at the highest rate: more than any sound of ours, and far from where a byte
+		// count of the decoded samples could overflow.
+		constexpr sf_count_t kMaxFrames = sf_count_t(kMaxSampleRate) * 60 * 60 * 24;
 	}
 
 	bool SoundDecoder::Open(const uint8_t* bytes, size_t size, std::string& error)
@@ -46,7 +49,49 @@ namespace plat::detail
 			Close();
 			return false;
 		}
+		// An Ogg file cut short (its last page missing) claims SF_COUNT_MAX frames: its real
+		// length is what can be decoded, and a file that gives nothing cannot be played.
+		if (m_Info.frames > kMaxFrames)
+		{
+			const sf_count_t frames = CountFrames();
+			if (frames <= 0 || frames > kMaxFrames)
+			{
+				error = frames <= 0 ? "the file is damaged: none of its audio can be decoded"
+				                    : "the file is damaged: it does not end";
+				Close();
+				return false;
+			}
+			// Back to the start; the decoders of damaged files do not all seek.
+			sf_close(m_pFile);
+			m_iPosition = 0;
+			const int channels = m_Info.channels;
+			m_Info = {};
+			m_pFile = sf_open_virtual(&io, SFM_READ, &m_Info, this);
+			if (!m_pFile || m_Info.channels != channels)
+			{
+				error = "the file is damaged: it cannot be read twice alike";
+				Close();
+				return false;
+			}
+			m_Info.frames = frames;
+		}
 		return true;
+	}
+
+	sf_count_t SoundDecoder::CountFrames()
+	{
+		const size_t chunk = 4096;
+		m_Scratch.resize(chunk * GetChannels());
+		sf_count_t total = 0;
+		for (;;)
+		{
+			const sf_count_t n = sf_readf_float(m_pFile, m_Scratch.data(), sf_count_t(chunk));
+			if (n <= 0)
+				return total;
+			total += n;
+			if (total > kMaxFrames)
+				return total;
+		}
 	}
 
 	void SoundDecoder::Close()

@@ -36,6 +36,8 @@ namespace plat::detail
 		int64_t  GetFrames() const { return m_Info.frames; }
 
 	private:
+		// Decodes from the current place to the end; the frames read.
+		sf_count_t CountFrames();
 		static sf_count_t GetLength(void* self);
 		static sf_count_t Seek(sf_count_t offset, int whence, void* self);
 		static sf_count_t ReadBytes(void* out, sf_count_t count, void* self);

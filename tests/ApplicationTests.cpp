@@ -14,10 +14,11 @@ namespace
 	// Runs floebrawl in the current directory; returns its exit status, output in out.txt.
 	// Under the sanitizers the game's exit-time leak report is off: the GL driver it
 	// unloads at exit leaves its own blocks nameless (the suite checks the pieces' leaks).
-	int RunGame(const std::string& arguments)
+	// prefix goes before the program: environment settings, or a command that runs it.
+	int RunGame(const std::string& arguments, const std::string& prefix = "")
 	{
-		const std::string command = std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" '") + FLOEBRAWL_GAME_DIR +
-		                            "/floebrawl' " + arguments + " > out.txt 2>&1";
+		const std::string command = std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" ") + prefix + " '" +
+		                            FLOEBRAWL_GAME_DIR + "/floebrawl' " + arguments + " > out.txt 2>&1";
 		const int status = std::system(command.c_str());
 		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 	}
@@ -51,7 +52,11 @@ namespace
 	    "    <player3 value=\"2\" />\n"
 	    "    <player4 value=\"3\" />\n"
 	    "</controlmethod>\n"
+	    "<effects>\n"
+	    "    <waterresolution value=\"1024\" />\n"
+	    "</effects>\n"
 	    "<graphics>\n"
+	    "    <brightness value=\"0\" />\n"
 	    "    <fullscreen value=\"0\" />\n"
 	    "    <height value=\"600\" />\n"
 	    "    <multisamplequality value=\"0\" />\n"
@@ -171,7 +176,8 @@ TEST_F(ApplicationTest, ScriptedEliminationRoundIsWonByTheOnlyDepositAndDrawsThe
 	LinkContent();
 	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
 	                                "<controlmethod><player1 value=\"4\" /><player2 value=\"5\" /></controlmethod>\n"
-	                                "<graphics><width value=\"320\" /><height value=\"240\" /></graphics>\n");
+	                                "<graphics><width value=\"320\" /><height value=\"240\" /></graphics>\n"
+	                                "<effects><waterresolution value=\"128\" /></effects>\n");
 	// Frames of 0.2 s: the countdown ends in frame 23, when the egg drops at the centre.
 	// Player 1 starts 7.5 out on +x facing the centre; D walks towards it, A back home.
 	test::WriteText("script.txt", "20 key D down\n30 key D up\n"
@@ -190,8 +196,7 @@ TEST_F(ApplicationTest, ScriptedEliminationRoundIsWonByTheOnlyDepositAndDrawsThe
 	          "{\"number\": 2, \"character\": \"Waddles\", \"score\": 0, \"wins\": 0}]}\n");
 	EXPECT_FALSE(test::Exists("mxError.txt")) << test::ReadText("mxError.txt");
 
-	// The middle of the picture is the floe's ice (blue-grey under the ambient light), the
-	// corners beyond it the cleared background.
+	// The middle of the picture is the floe's ice, the corners beyond it the sea.
 	int w = 0, h = 0, n = 0;
 	unsigned char* pixels = stbi_load("floe.png", &w, &h, &n, 3);
 	ASSERT_NE(pixels, nullptr);
@@ -204,7 +209,11 @@ TEST_F(ApplicationTest, ScriptedEliminationRoundIsWonByTheOnlyDepositAndDrawsThe
 		EXPECT_GT(p[0] + p[1] + p[2], 60) << x << "," << y << " is lit";
 		EXPECT_GT(p[2], p[0]) << x << "," << y << " is ice blue";
 	}
-	EXPECT_EQ(at(2, 2)[0] + at(2, 2)[1] + at(2, 2)[2], 0);
+	// The corner lies beyond the floe, over the sea: blue and far darker than the ice.
+	const unsigned char* corner = at(2, 2);
+	const unsigned char* ice = at(160, 120);
+	EXPECT_GE(corner[2], corner[0]);
+	EXPECT_LT(corner[0] + corner[1] + corner[2] + 90, ice[0] + ice[1] + ice[2]);
 	stbi_image_free(pixels);
 }
 
@@ -240,7 +249,8 @@ TEST_F(ApplicationTest, ScriptedDeathmatchRoundEndsAtExactlyTenKills)
 	test::WriteText("data/variables.xml", variables);
 	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
 	                                "<controlmethod><player1 value=\"4\" /><player2 value=\"5\" /></controlmethod>\n"
-	                                "<graphics><width value=\"64\" /><height value=\"48\" /></graphics>\n");
+	                                "<graphics><width value=\"64\" /><height value=\"48\" /></graphics>\n"
+	                                "<effects><waterresolution value=\"128\" /></effects>\n");
 	// Frames of 0.1 s: the countdown ends in frame 46. From then on, runs of 1.2 s right and
 	// left with a kick every 0.4 s.
 	std::string script;
@@ -258,4 +268,76 @@ TEST_F(ApplicationTest, ScriptedDeathmatchRoundEndsAtExactlyTenKills)
 	          "{\"mode\": \"deathmatch\", \"players\": [{\"number\": 1, \"character\": \"Pip\", \"score\": 10, "
 	          "\"wins\": 1}, {\"number\": 2, \"character\": \"Waddles\", \"score\": 0, \"wins\": 0}]}\n");
 	EXPECT_FALSE(test::Exists("mxError.txt")) << test::ReadText("mxError.txt");
+}
+
+// Two people play the whole loop through the real screens, without --round: keyboard layout
+// one for player 1, pad 1 for player 2, pad 0 and the keyboard driving the menus. Frames of
+// 0.5 s keep the two full rounds short for the software renderer.
+TEST_F(ApplicationTest, TwoPlayersGoFromTheMainMenuThroughTwoRoundsBackToTheMainMenuAndExit)
+{
+	LinkContent();
+	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
+	                                "<controlmethod><player1 value=\"4\" /><player2 value=\"1\" /></controlmethod>\n"
+	                                "<graphics><width value=\"160\" /><height value=\"120\" /></graphics>\n");
+	test::WriteText("script.txt",
+	                "# main menu: Enter on \"play\"; pad 0 chooses \"players2\"; Enter on \"floebrawl\"\n"
+	                "5 key Enter down\n6 key Enter up\n"
+	                "10 pad 0 button 0 down\n11 pad 0 button 0 up\n"
+	                "15 key Enter down\n16 key Enter up\n"
+	                "# character select: player 1 locks Pip; player 2 moves one left and locks Duchess\n"
+	                "20 key B down\n21 key B up\n"
+	                "24 pad 1 hat left\n25 pad 1 hat centre\n"
+	                "26 pad 1 button 0 down\n27 pad 1 button 0 up\n"
+	                "# a second of fade, 4.5 s of countdown, 120 s of round, 6 s of victory pose: the\n"
+	                "# scoreboard shows by frame 290. Enter: the top scores; Enter: continue\n"
+	                "300 key Enter down\n301 key Enter up\n"
+	                "305 key Enter down\n306 key Enter up\n"
+	                "# the rematch: player 2 pauses with the start button, Escape resumes five seconds later\n"
+	                "330 pad 1 button 7 down\n331 pad 1 button 7 up\n"
+	                "340 key Escape down\n341 key Escape up\n"
+	                "# after the second round: the top scores, \"quit\", then \"exit\" on the main menu\n"
+	                "600 key Enter down\n601 key Enter up\n"
+	                "605 key Down down\n606 key Down up\n"
+	                "610 key Enter down\n611 key Enter up\n"
+	                "615 key Up down\n616 key Up up\n"
+	                "620 key Enter down\n621 key Enter up\n");
+	ASSERT_EQ(RunGame("--no-splash --seed 3 --fixed-step 0.5 --virtual-pads 2 --script script.txt --frames 700 "
+	                  "--results results.jsonl --screenshot 336:paused.png --screenshot 346:playing.png "
+	                  "--screenshot 650:late.png"),
+	          0)
+	    << test::ReadText("out.txt");
+	// Both rounds ended; the second kept the tally (a rematch), so both tied players hold two wins.
+	const std::string round = "{\"mode\": \"floebrawl\", \"players\": [{\"number\": 1, \"character\": \"Pip\", \"score\": 3, "
+	                          "\"wins\": %W}, {\"number\": 2, \"character\": \"Duchess\", \"score\": 3, \"wins\": %W}]}\n";
+	auto withWins = [&](const char* wins)
+	{
+		std::string line = round;
+		for (size_t at; (at = line.find("%W")) != std::string::npos;)
+			line.replace(at, 2, wins);
+		return line;
+	};
+	EXPECT_EQ(test::ReadText("results.jsonl"), withWins("1") + withWins("2"));
+	EXPECT_FALSE(test::Exists("late.png")) << "the main menu's exit ended the run";
+	// The pause screen stood over the round, and the round came back.
+	ASSERT_TRUE(test::Exists("paused.png"));
+	ASSERT_TRUE(test::Exists("playing.png"));
+	EXPECT_NE(test::ReadBytes("paused.png"), test::ReadBytes("playing.png"));
+	EXPECT_FALSE(test::Exists("mxError.txt")) << test::ReadText("mxError.txt");
+}
+
+// Four players on random pad moves, drawn by llvmpipe with its own rasteriser threads as a
+// player's machine without a graphics card would: this round once froze for good in frame
+// 220, one rasteriser thread spinning in the anisotropic sampler while drawing an egg. The
+// run must reach its last frame and end on its own well inside the time limit.
+TEST_F(ApplicationTest, RandomPadRoundThatOnceFrozeTheRasteriserRunsToItsLastFrame)
+{
+	LinkContent();
+	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
+	                                "<graphics><width value=\"400\" /><height value=\"300\" /></graphics>\n");
+	const std::string script = std::string(FLOEBRAWL_SOURCE_DIR) + "/tests/scripts/random-pads-froze.txt";
+	ASSERT_EQ(RunGame("--no-splash --seed 3 --fixed-step 0.05 --virtual-pads 4 --round 4:floebrawl --script '" + script +
+	                      "' --frames 230",
+	                  "LP_NUM_THREADS=3 timeout -s KILL 150"),
+	          0)
+	    << test::ReadText("out.txt");
 }

@@ -32,6 +32,9 @@ struct CApplicationTestAccess
 	static void SetAnimationManager(CApplication& a, CAnimationManager* p) { a.m_pAnimationManager = p; }
 	static void SetLightManager(CApplication& a, CLightManager* p) { a.m_pLightManager = p; }
 	static void SetEggFactory(CApplication& a, CModelFactory* p) { a.m_pEggFactory = p; }
+	static void SetUVAnimation(CApplication& a, mxCPluginUVAnimation* p) { a.m_pUVAnimation = p; }
+	static void SetSkydome(CApplication& a, CSkydome* p) { a.m_pSkydome = p; }
+	static void SetSettings(CApplication& a, CXml* p) { a.m_pSettings = p; }
 	static void SetWaterLevel(CApplication& a, float level) { a.m_fWaterLevel = level; }
 	static void SetControlMethod(CApplication& a, int index, int32_t method) { a.m_iControlMethod[index] = method; }
 	static void SetSize(CApplication& a, int32_t width, int32_t height)

@@ -564,3 +564,23 @@ TEST(GraphicsValues, ProjectionBuildersAndDisplayModes)
 	}
 	SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
+
+// A transform with a NaN or an infinity in it is refused and the last sound one stays: such
+// a matrix sends every vertex of the following draws beyond the rasteriser's arithmetic.
+TEST_F(GraphicsDeviceTest, NonFiniteTransformsAreRefusedAndTheLastSoundOneStays)
+{
+	ASSERT_TRUE(OpenDevice(32, 32)) << LastError();
+	const float sound[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1};
+	for (float bad : {NAN, INFINITY, -INFINITY})
+		for (ETransform which : {ETransform::World, ETransform::View, ETransform::Projection})
+		{
+			m_pDevice->SetTransform(which, sound);
+			float broken[16];
+			std::memcpy(broken, sound, sizeof broken);
+			broken[13] = bad;
+			m_pDevice->SetTransform(which, broken);
+			float now[16] = {};
+			m_pDevice->GetTransform(which, now);
+			EXPECT_EQ(std::memcmp(now, sound, sizeof now), 0) << bad;
+		}
+}

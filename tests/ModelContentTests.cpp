@@ -390,6 +390,19 @@ namespace
 			{
 				const mxCMesh& mesh = world->GetZone(z)->pMeshes[m];
 				EXPECT_EQ(mesh.m_uFlags & mxCMesh::kFlagCollision, 0u);
+				if (std::string(world->GetZone(z)->szName) == "sea_bed")
+				{
+					// Under the water and the lip's foot everywhere, from under the floe to far out.
+					float reach = 0;
+					for (uint32_t v = 0; v < mesh.m_uVertexCount; ++v)
+					{
+						const mxCVector3& p = mesh.m_pVertices[v].vPosition;
+						ASSERT_LT(p.y, -3.0f) << "sea bed above the lip's foot";
+						reach = std::max(reach, std::hypot(p.x, p.z));
+					}
+					EXPECT_GT(reach, 300.0f);
+					continue;
+				}
 				// Materials after the floor (0) and the lip (1) are snow drifts and ice blocks.
 				const uint32_t firstDecoration =
 				    mesh.m_uMaterialCount > 2 ? mesh.m_pMaterials[2].uFirstVertex : mesh.m_uVertexCount;

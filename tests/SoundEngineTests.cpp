@@ -372,6 +372,38 @@ TEST(SoundEngine, FilesThatAreNotPlayableSoundsAreRefused)
 	e->Release();
 }
 
+// Cut short, an Ogg file loses the last page that tells its length: libsndfile then claims
+// 2^63 - 1 frames. Wherever the cut falls, the file is refused, or it is taken with the
+// length that can really be decoded and plays that.
+TEST(SoundEngine, OggFilesCutShortAreRefusedOrKeepWhatCanBeDecoded)
+{
+	test::PrepareSoundOutput();
+	SoundEngine* e = SoundEngine::Create();
+	const std::vector<uint8_t> ogg = MakeTone(440, 8.0, 2, 0.5f, EToneFormat::Ogg);
+	size_t refused = 0, kept = 0;
+	for (size_t cut = ogg.size() / 16; cut < ogg.size(); cut += ogg.size() / 16)
+		for (ESoundStreamMode mode : {ESoundStreamMode::Auto, ESoundStreamMode::Stream})
+		{
+			SoundSource* source = e->AddSource("cut", ogg.data(), cut, mode, true);
+			if (!source)
+			{
+				EXPECT_STRNE(e->GetLastError(), "") << cut;
+				++refused;
+				continue;
+			}
+			++kept;
+			EXPECT_GT(source->GetLength(), 0.0) << cut;
+			EXPECT_LE(source->GetLength(), 8.0) << cut;
+			Sound* sound = e->Play2D(source, false, false);
+			EXPECT_NE(sound, nullptr) << cut << ": " << e->GetLastError();
+			if (sound)
+				sound->Release();
+		}
+	EXPECT_GT(refused, 0u);
+	EXPECT_GT(kept, 0u);
+	e->Release();
+}
+
 TEST(SoundEngine, ReleasedSoundsPlayOnAndAreReclaimedWhenFinished)
 {
 	Session s;

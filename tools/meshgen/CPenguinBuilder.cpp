@@ -396,31 +396,36 @@ void CPenguinBuilder::AddAccessory(const SCharacterDef& def, SPartGeometry& out)
 	}
 	else if (kind == "glasses")
 	{
+		// Big round glasses pushed up on the head, where the steep game camera sees them;
+		// on the eyes the brow hides them from above.
 		for (int side = -1; side <= 1; side += 2)
 		{
-			const mxCVector3 eye = m_Skeleton.BindWorld(Bone(side < 0 ? "R_Eye" : "L_Eye")).GetTranslation();
-			const mxCVector3 look = Norm(Add(Sub(eye, kHeadCentre), {0, -0.1f, 0.25f}));
-			const mxCVector3 at = Add(eye, Mul(look, 0.055f));
-			add(CShapeBuilder::Torus(0.1f, 0.02f, 28, 8, Swatch(kAcc1)),
-			    Place(90, 0, 0, {0, 0, 0}) * LookFrame(at, look));
+			const mxCVector3 look = Norm({side * 0.42f, 1.0f, 0.62f});
+			const mxCVector3 at = Add(kHeadCentre, Mul(look, 0.262f));
+			add(CShapeBuilder::Torus(0.1f, 0.022f, 28, 8, Swatch(kAcc1)), Place(90, 0, 0, {0, 0, 0}) * LookFrame(at, look));
 			add(CShapeBuilder::Ellipsoid(0.095f, 0.095f, 0.008f, 16, 6, Swatch(kLens)), LookFrame(at, look));
-			// The arm from the rim back over the ear.
-			const mxCVector3 ear(side * 0.24f, 1.0f, -0.05f);
-			const mxCVector3 rim = Add(at, {side * 0.09f, 0, -0.02f});
+			// The arm from the rim back over the side of the head.
+			const mxCVector3 ear(side * 0.25f, 1.0f, -0.08f);
+			const mxCVector3 rim = Add(at, {side * 0.085f, -0.03f, -0.03f});
 			add(CShapeBuilder::Ellipsoid(0.014f, 0.014f, 0.5f * std::sqrt(Dot(Sub(ear, rim), Sub(ear, rim))), 8, 6,
 			                             Swatch(kAcc1)),
 			    LookFrame(Mul(Add(ear, rim), 0.5f), Sub(ear, rim)));
 		}
-		add(CShapeBuilder::Ellipsoid(0.03f, 0.014f, 0.014f, 8, 6, Swatch(kAcc1)), Place(0, 0, 0, {0, 1.03f, 0.285f}));
+		// The bridge between the two rims.
+		const mxCVector3 bridge = Add(kHeadCentre, Mul(Norm({0, 1.0f, 0.62f}), 0.262f));
+		add(CShapeBuilder::Ellipsoid(0.04f, 0.016f, 0.016f, 8, 6, Swatch(kAcc1)), Place(0, 0, 0, bridge));
 		rigid = head;
 	}
 	else if (kind == "bowtie")
 	{
+		// A big bow tie worn on top of the head, tilted towards the camera: on the chest the
+		// head hides it from above.
+		const mxCMatrix at = Place(-25, 0, -12, {0.03f, 1.155f, -0.02f});
 		for (int side = -1; side <= 1; side += 2)
-			add(CShapeBuilder::Ellipsoid(0.12f, 0.075f, 0.04f, 16, 10, Swatch(kAccDots)),
-			    Place(-35, side * 18.0f, side * 10.0f, {side * 0.11f, 0.77f, 0.245f}));
-		add(CShapeBuilder::Ellipsoid(0.045f, 0.05f, 0.04f, 10, 8, Swatch(kAcc1)), Place(-35, 0, 0, {0, 0.77f, 0.265f}));
-		rigid = spine;
+			add(CShapeBuilder::Ellipsoid(0.15f, 0.05f, 0.095f, 16, 10, Swatch(kAccDots)),
+			    Place(0, side * 14.0f, side * 8.0f, {side * 0.135f, 0, 0}) * at);
+		add(CShapeBuilder::Ellipsoid(0.055f, 0.06f, 0.06f, 10, 8, Swatch(kAcc1)), at);
+		rigid = gear;
 	}
 	else if (kind == "viking")
 	{

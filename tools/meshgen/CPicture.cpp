@@ -28,7 +28,7 @@ void CPicture::Paint(int x0, int y0, int x1, int y1, const std::function<SRgba(f
 			At(x, y) = fn((x - x0 + 0.5f) / float(x1 - x0), (y - y0 + 0.5f) / float(y1 - y0));
 }
 
-CPicture CPicture::NormalMap(float strength, bool wrapX) const
+CPicture CPicture::NormalMap(float strength, bool wrapX, bool wrapY) const
 {
 	CPicture out(m_iWidth, m_iHeight);
 	auto h = [&](int x, int y) {
@@ -36,7 +36,10 @@ CPicture CPicture::NormalMap(float strength, bool wrapX) const
 			x = (x % m_iWidth + m_iWidth) % m_iWidth;
 		else
 			x = std::clamp(x, 0, m_iWidth - 1);
-		y = std::clamp(y, 0, m_iHeight - 1);
+		if (wrapY)
+			y = (y % m_iHeight + m_iHeight) % m_iHeight;
+		else
+			y = std::clamp(y, 0, m_iHeight - 1);
 		return At(x, y).r;
 	};
 	for (int y = 0; y < m_iHeight; ++y)

@@ -28,8 +28,9 @@ public:
 	// 0..1 across it at texel centres.
 	void Paint(int x0, int y0, int x1, int y1, const std::function<SRgba(float u, float v)>& fn);
 	// A tangent-space normal map of a height field held in this picture's red channel:
-	// strength scales the slopes; wrapX makes the left and right edges meet.
-	CPicture NormalMap(float strength, bool wrapX) const;
+	// strength scales the slopes; wrapX makes the left and right edges meet, wrapY the top
+	// and bottom ones (a picture that repeats both ways needs both).
+	CPicture NormalMap(float strength, bool wrapX, bool wrapY = false) const;
 
 	// Rows top-down. withAlpha false writes 24-bit texels, which the engine reads as opaque.
 	bool WriteTga(const std::string& path, bool withAlpha) const;

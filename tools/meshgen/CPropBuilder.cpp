@@ -235,49 +235,64 @@ SBuiltModel CPropBuilder::Skydome()
 {
 	SBuiltModel out;
 	out.Model.Nodes.push_back({"Skydome", 0xFFFFFFFF, mxCMatrix::Identity()});
-	// Seen from inside: normals point at the centre. v = 0 at the zenith.
-	auto dome = [](float radius, float lowest) {
+	// Seen from inside: faces turn to the centre. The normals lean down as well, away from
+	// the sun high above, so the sun adds nothing and the dome shows its painted colours
+	// under the full ambient light it is drawn with. v runs from the top of the band down.
+	auto dome = [](float radius, float highest, float lowest) {
 		return [=](float u, float v) {
 			const float phi = (u - 0.5f) * 2 * kPi;
-			const float el = kPi * 0.5f - v * (kPi * 0.5f - lowest);  // elevation
+			const float el = highest - v * (highest - lowest);  // elevation
 			CShapeBuilder::SSample s;
 			const mxCVector3 d(std::cos(el) * std::sin(phi), std::sin(el), std::cos(el) * std::cos(phi));
 			s.P = {d.x * radius, d.y * radius, d.z * radius};
-			s.N = {-d.x, -d.y, -d.z};
+			s.N = {-d.x, -d.y - 1.5f, -d.z};
 			s.T = {std::cos(phi), 0, -std::sin(phi)};
 			return s;
 		};
 	};
-	SPartGeometry clouds = CShapeBuilder::Grid(48, 12, dome(360.0f, 0.02f), {0, 0, 4, 1});
-	SPartGeometry sky = CShapeBuilder::Grid(48, 16, dome(380.0f, -0.25f), {0, 0, 1, 1});
-	CShapeBuilder::Unskinned(clouds);
+	// Mesh 0, the one the game scrolls along u: the sky from the zenith to just below the
+	// horizon, its gradient and clouds in one opaque picture repeated kSkyRepeats times round.
+	SPartGeometry sky = CShapeBuilder::Grid(48, 14, dome(360.0f, kPi * 0.5f, -0.02f), {0, 0, float(kSkyRepeats), 1});
+	// Mesh 1 behind it: a band from above the horizon down under it, where the water plane
+	// ends short of the dome; it carries the sea on to the horizon.
+	SPartGeometry band = CShapeBuilder::Grid(48, 6, dome(380.0f, 0.12f, -0.35f), {0, 0, 1, 1});
 	CShapeBuilder::Unskinned(sky);
-	out.Model.Meshes.push_back(OneMesh("clouds", Material("clouds", "sky_clouds.tga", "", "sky_specular.tga"), clouds));
-	out.Model.Meshes.push_back(OneMesh("sky", Material("sky", "sky_gradient.tga", "", "sky_specular.tga"), sky));
+	CShapeBuilder::Unskinned(band);
+	out.Model.Meshes.push_back(OneMesh("sky", Material("sky", "sky_diffuse.tga", "sky_normal.tga", "sky_specular.tga"), sky));
+	out.Model.Meshes.push_back(
+	    OneMesh("horizon", Material("horizon", "sky_horizon.tga", "sky_normal.tga", "sky_specular.tga"), band));
 
-	CPicture gradient(16, 256);
-	gradient.Paint(0, 0, 16, 256, [](float, float v) {
-		// The dome's v reaches a little below the horizon (at v ≈ 0.86), where the sea takes over.
-		return SRgba::Hex(0x3E8EDB).Lerp(SRgba::Hex(0x9BD2FF), Smoothstep(0.0f, 0.86f, v)).Lerp(SRgba::Hex(0xC9E6FF), Smoothstep(0.8f, 0.9f, v));
-	});
-	// Clouds: soft white puffs, wrapping along u so they scroll without a seam.
-	CPicture cloudPic(512, 128);
-	cloudPic.Paint(0, 0, 512, 128, [](float u, float v) {
+	const SRgba zenith = SRgba::Hex(kSkyZenith), horizon = SRgba::Hex(kSkyHorizon);
+	CPicture skyPic(kSkyWidth, 256);
+	skyPic.Paint(0, 0, kSkyWidth, 256, [&](float u, float v) {
+		// Deep blue most of the way down, lightening quickly towards the horizon.
+		const SRgba air = zenith.Lerp(horizon, std::pow(v, 1.7f));
+		// Clouds: value noise whose lattice repeats along u, so the picture wraps without a seam.
 		float n = 0;
 		for (int o = 0; o < 4; ++o)
 		{
-			const float f = float(1 << o);
-			n += ValueNoise(u * 8 * f, v * 3 * f, 21 + o, 8 * (1 << o)) / f;
+			const int f = 6 << o;
+			n += ValueNoise(u * f, v * 3.0f * float(1 << o), 21 + o, f) / float(1 << o);
 		}
 		n /= 1.875f;
-		const float fade = Smoothstep(0.05f, 0.35f, v) * (1 - Smoothstep(0.8f, 1.0f, v));
-		const float a = Smoothstep(0.5f, 0.75f, n) * fade;
-		SRgba c = SRgba::Hex(0xFFFFFF).Lerp(SRgba::Hex(0xC9DDF2), Smoothstep(0.6f, 0.4f, n));
-		c.a = a;
-		return c;
+		// Few near the zenith (where the dome's columns meet) and thin at the horizon.
+		const float band = Smoothstep(0.15f, 0.45f, v) * (1 - Smoothstep(0.85f, 1.0f, v));
+		const float cover = Smoothstep(0.5f, 0.72f, n) * band;
+		// Bright tops, blue-grey undersides.
+		const SRgba cloud = SRgba::Hex(0xC9DDF2).Lerp(SRgba::Hex(0xFFFFFF), Smoothstep(0.52f, 0.8f, n));
+		return air.Lerp(cloud, 0.92f * cover);
 	});
-	out.Textures.push_back({"sky_gradient.tga", gradient, false});
-	out.Textures.push_back({"sky_clouds.tga", cloudPic, true});
+	CPicture bandPic(16, 128);
+	bandPic.Paint(0, 0, 16, 128, [&](float, float v) {
+		// The horizon lies at 0.12 / 0.47 of the way down; haze there, the sea below it.
+		const float h = 0.12f / 0.47f;
+		if (v < h)
+			return horizon.Lerp(SRgba::Hex(0xC9E6FF), Smoothstep(0.0f, h, v));
+		return SRgba::Hex(0x9CC9EA).Lerp(SRgba::Hex(0x1E5A8C), Smoothstep(h, h + 0.25f, v));
+	});
+	out.Textures.push_back({"sky_diffuse.tga", skyPic, false});
+	out.Textures.push_back({"sky_horizon.tga", bandPic, false});
+	out.Textures.push_back(Flat("sky_normal.tga", 16, {0.5f, 0.5f, 1.0f, 1}));
 	out.Textures.push_back(Flat("sky_specular.tga", 16, {0, 0, 0, 1}));
 	return out;
 }
@@ -298,19 +313,22 @@ SBuiltModel CPropBuilder::Water()
 	SMaterial m = Material("water", "water_diffuse.tga", "water_normal.tga", "water_specular.tga");
 	out.Model.Meshes.push_back(OneMesh("water", m, g));
 
-	// The plugin scales the coordinates by 50, so the normal map must tile.
-	CPicture height(256, 256);
-	height.Paint(0, 0, 256, 256, [](float u, float v) {
+	// The water's effect repeats this normal map fifty times across the plane, in two
+	// layers, the second with u and v swapped: it must tile both ways. Every term repeats a
+	// whole number of times across the picture.
+	CPicture height(kWaterNormalSize, kWaterNormalSize);
+	height.Paint(0, 0, kWaterNormalSize, kWaterNormalSize, [](float u, float v) {
 		float h = 0;
 		for (int o = 0; o < 3; ++o)
 		{
 			const int f = 4 << o;
 			h += ValueNoise(u * f, v * f, 40 + o, f) / float(1 << o);
 		}
-		h += 0.25f * std::sin((u + 0.3f * v) * 2 * kPi * 6);
+		// Long, soft swells across the noise.
+		h += 0.3f * std::sin((u * 3 + v * 2) * 2 * kPi) + 0.15f * std::sin((u * -2 + v * 5) * 2 * kPi);
 		return SRgba{h * 0.5f, 0, 0, 1};
 	});
-	out.Textures.push_back({"water_normal.tga", height.NormalMap(6.0f, true), false});
+	out.Textures.push_back({"water_normal.tga", height.NormalMap(kWaterRipple, true, true), false});
 	CPicture sea(64, 64);
 	sea.Paint(0, 0, 64, 64, [](float, float v) { return SRgba::Hex(0x1E5A8C).Lerp(SRgba::Hex(0x0B2A4A), v); });
 	out.Textures.push_back({"water_diffuse.tga", sea, false});

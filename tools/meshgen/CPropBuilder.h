@@ -32,7 +32,17 @@ public:
 	// Bones 0..11 carry eggs 1..12, bottom layer first; bone 12 holds the nest itself.
 	static SBuiltModel Nest();
 	static SBuiltModel Fish(const SModelData& skeleton);
-	// Mesh 0 the cloud layer (scrolled along u by the game), mesh 1 the sky behind it.
+	// The sky's colours: overhead and at the horizon.
+	static constexpr uint32_t kSkyZenith = 0x3E8EDB;
+	static constexpr uint32_t kSkyHorizon = 0x9BD2FF;
+	static constexpr int kSkyWidth = 512;
+	static constexpr int kSkyRepeats = 3;
+	static constexpr int kWaterNormalSize = 256;
+	// Slope of the water's ripples: the water shifts what it shows by the normals' tilt, so
+	// steep ripples scatter the refracted floe's edge far over the surface.
+	static constexpr float kWaterRipple = 2.5f;
+
+	// Mesh 0 the sky with its clouds (scrolled along u by the game), mesh 1 the horizon band behind it.
 	static SBuiltModel Skydome();
 	static SBuiltModel Water();
 	// The stone powerup's per-player skins (colour and specular, any layout) and the marker.

@@ -20,6 +20,46 @@ namespace
 		return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 	}
 
+	// How the game lights the world: the ambient light at 0x3F and the sun at 0x90 from
+	// (-8, 64, 16) towards the origin. Its effect adds the material colour to the texel and
+	// scales the sum by ambient + sun × (n · l), so a surface facing up shows 0.79 of it.
+	constexpr float kAmbient = 0x3F / 255.0f;
+	constexpr float kSun = 0x90 / 255.0f;
+	constexpr float kSunUp = 64.0f / 66.4530659f;
+
+	// Each material is painted in the colours a player should see, for a surface lit as
+	// `light` says (ambient + sun × the usual n · l). The material colour lifts what a texel
+	// alone cannot reach; the texel is what is left.
+	struct SLook
+	{
+		const char* szName;
+		float       fLight;
+		uint32_t    uLift;  // RRGGBB, added to every texel by the game's effect
+	};
+	const SLook kLooks[] = {
+	    {"floe_ice", kAmbient + kSun * kSunUp, 0x4C6673},
+	    {"floe_rim", kAmbient + kSun * 0.75f, 0x4C6673},
+	    {"floe_snow", kAmbient + kSun * 0.55f, 0x406699},
+	    {"floe_block", kAmbient + kSun * 0.8f, 0x203040},
+	    {"sea_bed", kAmbient + kSun * kSunUp, 0x000000},
+	};
+
+	const SLook& Look(const std::string& name)
+	{
+		for (const SLook& l : kLooks)
+			if (name == l.szName)
+				return l;
+		return kLooks[0];
+	}
+
+	// The texel that shows as `seen` under the look's light.
+	SRgba Texel(const SLook& look, SRgba seen)
+	{
+		const SRgba lift = SRgba::Hex(look.uLift);
+		auto one = [&](float want, float add) { return std::clamp(want / look.fLight - add, 0.0f, 1.0f); };
+		return {one(seen.r, lift.r), one(seen.g, lift.g), one(seen.b, lift.b), 1.0f};
+	}
+
 	SMaterial Material(const std::string& name)
 	{
 		SMaterial m;
@@ -27,8 +67,22 @@ namespace
 		m.sColourMap = name + "_diffuse.tga";
 		m.sNormalMap = name + "_normal.tga";
 		m.sSpecularMap = name + "_specular.tga";
-		m.uColour = 0xFF000000;
+		m.uColour = 0xFF000000 | Look(name).uLift;
 		return m;
+	}
+
+	// Leans the normals towards the sky: round snow and ice then take the sun on their
+	// flanks too and shade softly, instead of going dark under the ambient light alone.
+	// Below 1 a normal never turns past its face, so the faces keep their side.
+	void LeanUp(SPartGeometry& g, float k)
+	{
+		for (SVertex& v : g.Vertices)
+		{
+			mxCVector3 n(v.Normal.x, v.Normal.y + k, v.Normal.z);
+			const float l = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+			if (l > 1e-6f)
+				v.Normal = {n.x / l, n.y / l, n.z / l};
+		}
 	}
 
 	// Planar texture coordinates from the world position, so neighbouring zones match.
@@ -159,6 +213,7 @@ SWorldData CWorldBuilder::Visual(std::vector<STextureFile>& textures) const
 				const float a = (z.fFrom + (z.fTo - z.fFrom) * u) * kDeg;
 				return Numeric(rimAt, u, v, {std::sin(a), 0.3f, std::cos(a)});
 			}, {});
+			LeanUp(rim, 0.5f);
 			for (SVertex& v : rim.Vertices)
 			{
 				const float a = std::atan2(v.Position.x, v.Position.z);
@@ -183,6 +238,7 @@ SWorldData CWorldBuilder::Visual(std::vector<STextureFile>& textures) const
 					place.RotationXYZTranslation(4, d.fAngle + d.fTurn, 3,
 					                             {at.x, d.fHeight * 0.25f - 0.12f, at.z});
 					CShapeBuilder::Transform(b, place);
+					LeanUp(b, 0.4f);
 					PlanarUv(b, 1.5f);
 					for (SVertex& v : b.Vertices)
 						v.Uv0[1] = v.Uv1[1] = v.Uv0[1] + v.Position.y / 1.5f;
@@ -193,6 +249,7 @@ SWorldData CWorldBuilder::Visual(std::vector<STextureFile>& textures) const
 					SPartGeometry s = CShapeBuilder::Ellipsoid(d.fSize * 0.5f, d.fHeight, 0.75f, 20, 10, {});
 					place.RotationXYZTranslation(0, d.fAngle, 0, {at.x, -d.fHeight * 0.3f, at.z});
 					CShapeBuilder::Transform(s, place);
+					LeanUp(s, 0.6f);
 					PlanarUv(s, 3.0f);
 					drifts.Append(s);
 				}
@@ -210,41 +267,100 @@ SWorldData CWorldBuilder::Visual(std::vector<STextureFile>& textures) const
 		zone.Meshes.push_back(mesh);
 		world.Zones.push_back(zone);
 	}
+	world.Zones.push_back(SeaBed());
 	world.FinishBounds(2.0f);
 
-	// Textures: cold blues and whites, one soft variation each, tiling.
+	// Textures, painted in the colours seen in the game (see kLooks): the palette's ice,
+	// white snow with blue shadows, the lip shading to the sea's blue under the water line.
 	const int n = 256;
-	auto withNormal = [&](STextureFile colour, const std::function<float(float, float)>& height, float strength,
-	                      float shine) {
-		const std::string base = colour.sName.substr(0, colour.sName.size() - std::string("_diffuse.tga").size());
-		textures.push_back(colour);
+	auto withNormal = [&](const std::string& name, const std::function<SRgba(float, float)>& seen,
+	                      const std::function<float(float, float)>& height, float strength, float shine) {
+		const SLook& look = Look(name);
+		textures.push_back(Picture(name + "_diffuse.tga", n, [&](float u, float v) { return Texel(look, seen(u, v)); }));
 		CPicture h(n, n);
 		h.Paint(0, 0, n, n, [&](float u, float v) { return SRgba{height(u, v), 0, 0, 1}; });
-		textures.push_back({base + "_normal.tga", h.NormalMap(strength, true), false});
-		textures.push_back({base + "_specular.tga", CPicture(16, 16, {shine, shine, shine, 1}), false});
+		textures.push_back({name + "_normal.tga", h.NormalMap(strength, true, true), false});
+		textures.push_back({name + "_specular.tga", CPicture(16, 16, {shine, shine, shine, 1}), false});
 	};
-	withNormal(Picture("floe_ice_diffuse.tga", n, [](float u, float v) {
+	const SRgba iceDeep = SRgba::Hex(kIceDeep), iceLight = SRgba::Hex(kIceLight), snow = SRgba::Hex(0xFFFFFF);
+	const SRgba snowShadow = SRgba::Hex(0xC9DDF2), sea = SRgba::Hex(kSeaShallow);
+	withNormal("floe_ice", [&](float u, float v) {
 		           const float f = Fbm(u, v, 4, 100);
-		           const float snow = Smoothstep(0.55f, 0.7f, Fbm(u, v, 2, 200));
-		           return SRgba::Hex(0xA9D6F5).Lerp(SRgba::Hex(0xDDEFFF), f).Lerp(SRgba::Hex(0xFFFFFF), snow * 0.8f);
-	           }),
-	           [](float u, float v) { return Fbm(u, v, 8, 300) * 0.5f; }, 3.0f, 0.45f);
-	withNormal(Picture("floe_rim_diffuse.tga", n, [](float u, float v) {
+		           const float drift = Smoothstep(0.55f, 0.7f, Fbm(u, v, 2, 200));
+		           return iceDeep.Lerp(iceLight, 0.8f * f).Lerp(iceLight, drift * 0.6f);
+	           },
+	           [](float u, float v) { return Fbm(u, v, 8, 300) * 0.5f; }, 3.0f, 0.1f);
+	withNormal("floe_rim", [&](float u, float v) {
+		           // v runs down the lip, 0 at the floor's edge, 0.75 at the water line.
 		           const float band = 0.5f + 0.5f * std::sin(v * kPi * 10 + 3 * Fbm(u, v, 2, 400));
-		           return SRgba::Hex(0x8FC6EE).Lerp(SRgba::Hex(0x5E9FD1), band * 0.6f + 0.4f * v);
-	           }),
-	           [](float u, float v) { return 0.5f + 0.3f * std::sin(v * kPi * 10 + 3 * Fbm(u, v, 2, 400)); }, 4.0f, 0.5f);
-	withNormal(Picture("floe_snow_diffuse.tga", n, [](float u, float v) {
-		           return SRgba::Hex(0xFFFFFF).Lerp(SRgba::Hex(0xC9DDF2), 0.6f * Fbm(u, v, 4, 500));
-	           }),
-	           [](float u, float v) { return Fbm(u, v, 8, 600) * 0.4f; }, 2.0f, 0.2f);
-	withNormal(Picture("floe_block_diffuse.tga", n, [](float u, float v) {
+		           const SRgba ice = iceDeep.Lerp(SRgba::Hex(0x6FAEDD), (0.4f + 0.6f * band) * Smoothstep(0.05f, 0.5f, v));
+		           return ice.Lerp(sea, Smoothstep(0.66f, 0.82f, v));
+	           },
+	           [](float u, float v) { return 0.5f + 0.3f * std::sin(v * kPi * 10 + 3 * Fbm(u, v, 2, 400)); }, 4.0f, 0.3f);
+	withNormal("floe_snow", [&](float u, float v) {
+		           return snow.Lerp(snowShadow, 0.35f * Fbm(u, v, 4, 500));
+	           },
+	           [](float u, float v) { return Fbm(u, v, 8, 600) * 0.4f; }, 2.0f, 0.15f);
+	withNormal("floe_block", [&](float u, float v) {
 		           const float crack = 1 - Smoothstep(0.0f, 0.03f, std::fabs(Fbm(u, v, 2, 700) - 0.5f));
-		           return SRgba::Hex(0xBFE4FA).Lerp(SRgba::Hex(0x7DBDE8), 0.5f * Fbm(u, v, 4, 800)).Lerp(SRgba::Hex(0xFFFFFF), crack);
-	           }),
+		           // Clear ice, a shade deeper than the floe so the blocks stand out on it.
+		           return SRgba::Hex(0x9ACFF3).Lerp(SRgba::Hex(0x6FAEDD), 0.8f * Fbm(u, v, 4, 800)).Lerp(snow, 0.7f * crack);
+	           },
 	           [](float u, float v) { return 0.5f - 0.3f * (1 - Smoothstep(0.0f, 0.03f, std::fabs(Fbm(u, v, 2, 700) - 0.5f))); },
-	           4.0f, 0.8f);
+	           4.0f, 0.3f);
+	// The sea bed: one colour per depth, along v.
+	const SLook& bed = Look("sea_bed");
+	STextureFile bedColour{"sea_bed_diffuse.tga", CPicture(16, 256), false};
+	bedColour.Picture.Paint(0, 0, 16, 256, [&](float, float v) {
+		const SRgba seen = SRgba::Hex(0x2A6E9E).Lerp(sea, Smoothstep(0.0f, 0.12f, v)).Lerp(SRgba::Hex(kSeaDeep),
+		                                                                                Smoothstep(0.08f, 0.8f, v));
+		return Texel(bed, seen);
+	});
+	textures.push_back(bedColour);
+	textures.push_back({"sea_bed_normal.tga", CPicture(16, 16, {0.5f, 0.5f, 1.0f, 1}), false});
+	textures.push_back({"sea_bed_specular.tga", CPicture(16, 16, {0, 0, 0, 1}), false});
 	return world;
+}
+
+SZone CWorldBuilder::SeaBed() const
+{
+	// Flat under the whole floe just below the foot of the lip, then from the foot outwards
+	// sinking fast and then slowly, to just inside the water plane's edge. Under the floe it
+	// closes the ice from below: the refracted view, cut at the water line, looks onto it
+	// instead of into the floe's hollow. Its texture's v is the depth below the lip's foot.
+	const float top = m_fRimDepth + 0.75f + 0.05f;
+	const float kUnder = 0.04f;  // the part of the rows under the floe
+	auto at = [&](float u, float v) {
+		const float a = 360.0f * u;
+		const float r0 = EdgeRadius(a) + m_fRimReach - 0.3f;
+		if (v < kUnder)
+			return mxCVector3(r0 * v / kUnder * std::sin(a * kDeg), -top, r0 * v / kUnder * std::cos(a * kDeg));
+		const float t = (v - kUnder) / (1 - kUnder);
+		const float r = r0 + (kSeaBedRadius - r0) * t * t;
+		const float depth = top + kSeaBedFall * (1 - std::exp(-(r - r0) / 25.0f));
+		return mxCVector3(r * std::sin(a * kDeg), -depth, r * std::cos(a * kDeg));
+	};
+	SPartGeometry g = CShapeBuilder::Grid(
+	    kSegmentsPerTurn, 26, [&](float u, float v) { return Numeric(at, u, v, {0, 1, 0}); }, {});
+	for (SVertex& v : g.Vertices)
+		if (v.Position.y == -top)
+			v.Normal = {0, 1, 0};
+	for (SVertex& v : g.Vertices)
+	{
+		const float a = std::atan2(v.Position.x, v.Position.z);
+		v.Uv0[0] = v.Uv1[0] = a * 8 / (2 * kPi);
+		v.Uv0[1] = v.Uv1[1] = std::clamp((-v.Position.y - top) / kSeaBedFall, 0.0f, 1.0f);
+		v.Weights[0] = 0;
+		v.Bones[0] = 0;
+	}
+	SZone zone;
+	zone.sName = "sea_bed";
+	SMesh mesh;
+	mesh.sName = "sea_bed";
+	mesh.uFlags = SMesh::kDrawn;
+	mesh.AddPart(Material("sea_bed"), g.Vertices, g.Faces);
+	zone.Meshes.push_back(mesh);
+	return zone;
 }
 
 SWorldData CWorldBuilder::Collision() const

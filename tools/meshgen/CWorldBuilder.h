@@ -10,6 +10,17 @@
 class CWorldBuilder
 {
 public:
+	// The palette as seen in the lit game: the floe's ice from deep to light, the sea from
+	// shallow to deep.
+	static constexpr uint32_t kIceDeep = 0xA9D6F5;
+	static constexpr uint32_t kIceLight = 0xDDEFFF;
+	static constexpr uint32_t kSeaShallow = 0x1E5A8C;
+	static constexpr uint32_t kSeaDeep = 0x0B2A4A;
+	// The sea bed reaches out this far (inside the water plane) and sinks this much below
+	// the foot of the lip.
+	static constexpr float kSeaBedRadius = 330.0f;
+	static constexpr float kSeaBedFall = 42.0f;
+
 	bool Load(const std::string& path);
 	// Radius of the floe's edge at an angle in degrees from +z towards +x.
 	float EdgeRadius(float degrees) const;
@@ -20,6 +31,8 @@ public:
 	SWorldData Collision() const;
 
 private:
+	SZone SeaBed() const;
+
 	struct SZoneDef
 	{
 		std::string sName;
