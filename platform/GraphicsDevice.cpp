@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <unistd.h>
 
 namespace gfx
 {
@@ -670,9 +671,53 @@ namespace gfx
 			return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
 		}
 
+		// Seconds since this process started, by the kernel's account (clock ticks since boot).
+		double SecondsSinceProcessStart()
+		{
+			FILE* f = std::fopen("/proc/self/stat", "r");
+			if (!f)
+				return -1.0;
+			char text[1024] = "";
+			const size_t n = std::fread(text, 1, sizeof(text) - 1, f);
+			std::fclose(f);
+			text[n] = 0;
+			// Field 22 is the start time; the name in field 2 may hold spaces, so count from its ')'.
+			const char* p = std::strrchr(text, ')');
+			unsigned long long start = 0;
+			for (int field = 2; p && *p && field < 22; ++p)
+				if (*p == ' ')
+					++field;
+			if (!p || std::sscanf(p, "%llu", &start) != 1)
+				return -1.0;
+			timespec boot{};
+			clock_gettime(CLOCK_BOOTTIME, &boot);
+			return double(boot.tv_sec) + double(boot.tv_nsec) / 1e9 - double(start) / double(sysconf(_SC_CLK_TCK));
+		}
+
+		long PeakResidentKilobytes()
+		{
+			FILE* f = std::fopen("/proc/self/status", "r");
+			if (!f)
+				return -1;
+			char line[256];
+			long kb = -1;
+			while (std::fgets(line, sizeof(line), f))
+				if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+					break;
+			std::fclose(f);
+			return kb;
+		}
+
 		void RecordFrame(Device::Impl& d)
 		{
 			const uint64_t now = NowNs();
+			if (d.bKeepStats)
+			{
+				const double since = SecondsSinceProcessStart();
+				if (d.fFirstPresentS < 0.0)
+					d.fFirstPresentS = since;
+				d.fLastPresentS = since;
+			}
 			if (d.bKeepStats && d.uLastPresentNs)
 				d.frameRecords.push_back(
 				    {float(double(now - d.uLastPresentNs) / 1e6), d.uFrameDraws, d.uFrameStateCalls, double(now) / 1e9});
@@ -686,7 +731,11 @@ namespace gfx
 		void PrintFrameStats(const Device::Impl& d)
 		{
 			constexpr size_t kSkip = 5;
-			if (!d.bKeepStats || d.frameRecords.size() <= kSkip)
+			if (!d.bKeepStats)
+				return;
+			std::fprintf(stderr, "process stats: first_present_ms %.0f last_present_ms %.0f peak_rss_mb %.1f\n",
+			             d.fFirstPresentS * 1000.0, d.fLastPresentS * 1000.0, double(PeakResidentKilobytes()) / 1024.0);
+			if (d.frameRecords.size() <= kSkip)
 				return;
 			std::vector<float> times;
 			double total = 0, draws = 0, calls = 0;

@@ -204,6 +204,7 @@ namespace gfx
 		bool                      bKeepStats = false;
 		uint64_t                  uLastPresentNs = 0;
 		std::vector<SFrameRecord> frameRecords;
+		double                    fFirstPresentS = -1.0, fLastPresentS = -1.0;  // after the process started
 
 		std::vector<Texture*>      liveTextures;
 		std::vector<Surface*>      liveDepth;
