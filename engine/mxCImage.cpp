@@ -148,6 +148,41 @@ void mxCImage::DecodeDXT(EStorage storage, const uint8_t* blocks, uint32_t width
 		}
 }
 
+namespace
+{
+	// stb_image reads a TGA whose pixels end early as if the rest were black: a cut or
+	// damaged texture would load without a word. The pixel data the header promises must
+	// all be there, plain or run-length coded.
+	bool TgaDataIsComplete(const uint8_t* data, uint32_t size)
+	{
+		if (size < 18)
+			return false;
+		const uint32_t idLength = data[0], mapType = data[1], type = data[2];
+		const uint32_t mapLength = uint32_t(data[5]) | uint32_t(data[6]) << 8, mapBits = data[7];
+		const uint64_t width = uint32_t(data[12]) | uint32_t(data[13]) << 8;
+		const uint64_t height = uint32_t(data[14]) | uint32_t(data[15]) << 8;
+		const uint32_t pixelBytes = (uint32_t(data[16]) + 7) / 8;
+		uint64_t at = 18 + idLength + (mapType ? uint64_t(mapLength) * ((mapBits + 7) / 8) : 0);
+		const uint64_t pixels = width * height;
+		if (pixelBytes == 0)
+			return false;
+		if (type < 8)
+			return at + pixels * pixelBytes <= size;
+		for (uint64_t done = 0; done < pixels;)
+		{
+			if (at >= size)
+				return false;
+			const uint8_t packet = data[at++];
+			const uint64_t count = (packet & 0x7Fu) + 1u;
+			at += (packet & 0x80u) ? pixelBytes : count * pixelBytes;
+			if (at > size)
+				return false;
+			done += count;
+		}
+		return true;
+	}
+}
+
 bool mxCImage::ReadInfo(const uint8_t* data, uint32_t size, mxSImageInfo& info)
 {
 	mxCImage image;
@@ -194,6 +229,8 @@ bool mxCImage::LoadStb(const uint8_t* data, uint32_t size)
 {
 	if (!ReadInfo(data, size, m_Info))
 		return Fail("not a readable TGA, PNG or BMP image");
+	if (m_Info.eFileFormat == IMAGE_FILE_TGA && !TgaDataIsComplete(data, size))
+		return Fail("TGA pixel data is shorter than its header says");
 	int w = 0, h = 0, n = 0;
 	uint8_t* rgba = stbi_load_from_memory(data, int(size), &w, &h, &n, 4);
 	if (!rgba)

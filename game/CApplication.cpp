@@ -200,11 +200,21 @@ bool CApplication::Init()
 	// A.13 plugins, each initialised right after it is made.
 	m_pConsole = new mxCPluginConsole();
 	m_pConsole->Init(16, false);
+	if (!m_Automation.bConsole)
+		m_pConsole->SetToggleKey(0);
 	CreateConsoleCommands(*m_pConsole);
 	m_pFonts = new mxCPluginFontManager();
 	m_pFonts->Init(4, 4);
 	if (m_Automation.uVirtualPads)
 		plat::AttachVirtualPads(m_Automation.uVirtualPads);
+	// Whoever runs a script that drives pads which are not there learns it at once.
+	if (m_pScript)
+		for (const std::string& message : m_pScript->MissingPads(plat::GetVirtualPadCount()))
+		{
+			std::fprintf(stderr, "floebrawl: %s\n", message.c_str());
+			mxLOGCONTEXT;
+			mxLogWarning("Input script %s\n", message.c_str());
+		}
 	m_pInput = new mxCPluginInput();
 	m_pInput->Init();
 	m_pProfiler = new mxCPluginProfiler();
@@ -269,6 +279,17 @@ bool CApplication::InitGame()
 	// B.6 sound; the menu music starts at once.
 	loading->Step("Sound");
 	m_pSoundManager->Create(m_pCore->GetFileSystem());
+	{
+		CSettings audio;
+		audio.ReadAudio(*m_pSettings);
+		if (audio.GetMusicVolume() != audio.m_iMusicVolume || audio.GetEffectsVolume() != audio.m_iEffectsVolume)
+		{
+			mxLOGCONTEXT;
+			mxLogWarning("Volumes run from 0 to 100: music %d and effects %d are played as %d and %d\n",
+			             audio.m_iMusicVolume, audio.m_iEffectsVolume, audio.GetMusicVolume(), audio.GetEffectsVolume());
+		}
+		m_pSoundManager->SetVolumes(audio.GetMusicVolume(), audio.GetEffectsVolume());
+	}
 	loading->Step("Sounds");
 	m_pSoundManager->Load("data/sounds.xml", true);
 	m_pGameFlow->PlayMenuMusic();
@@ -627,6 +648,16 @@ bool CApplication::Shutdown()
 	ShutdownAndDelete(m_pFonts);
 	ShutdownAndDelete(m_pConsole);
 	plat::DetachVirtualPads();
+
+	// Alt+Enter's choice is kept for the next start; a file whose flag already says so is
+	// left as it was written.
+	if (m_pCore && m_pSettings)
+	{
+		CSettings stored;
+		m_pSettings->GetValue("graphics", "fullscreen", stored.m_iFullscreen);
+		if (stored.GetCoreFullscreen() != m_pCore->GetFullscreen())
+			m_pSettings->SetValue("graphics", "fullscreen", int32_t(m_pCore->GetFullscreen() ? 1 : 0));
+	}
 
 	// F.4 - F.6 device, window, engine core.
 	if (m_pCore && m_pCore->GetD3D())

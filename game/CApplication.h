@@ -77,6 +77,9 @@ struct SAutomation
 	int32_t     iRoundMode = 0;
 	std::vector<int32_t> RoundCharacters;
 	std::string ResultsFile;            // --results: one JSON line per ended round
+	// --console: the drop-down console opens with its key. Off, the key is an ordinary key:
+	// a player who brushes it keeps control, and the tuning cannot change mid-round.
+	bool        bConsole = false;
 };
 
 class CApplication

@@ -26,7 +26,7 @@ namespace
 		{"Escape", plat::VK_ESCAPE}, {"Enter", plat::VK_RETURN},        {"Shift", plat::VK_SHIFT},
 		{"Up", plat::VK_UP},         {"Down", plat::VK_DOWN},           {"Left", plat::VK_LEFT},
 		{"Right", plat::VK_RIGHT},   {"Numpad1", plat::VK_NUMPAD0 + 1}, {"Numpad2", plat::VK_NUMPAD0 + 2},
-		{"Numpad3", plat::VK_NUMPAD0 + 3},
+		{"Numpad3", plat::VK_NUMPAD0 + 3}, {"Backquote", plat::VK_OEM_3},
 	};
 
 	struct SHatName
@@ -121,6 +121,7 @@ void CInputScript::Clear()
 {
 	m_Events.clear();
 	m_uNext = 0;
+	m_uReportedPads = 0;
 	m_Name.clear();
 	m_Error.clear();
 }
@@ -208,7 +209,7 @@ bool CInputScript::Parse(const char* text, std::size_t size, const char* name)
 			if (!ParseKeyName(w[2], e.m_uCode))
 				return Fail(name, lineNumber,
 				            "unknown key \"" + w[2] +
-				                "\" (Escape, Enter, Shift, Up, Down, Left, Right, A-Z, Numpad1-Numpad3)");
+				                "\" (Escape, Enter, Shift, Up, Down, Left, Right, A-Z, Numpad1-Numpad3, Backquote)");
 			if (!ParseUpDown(w[3], e.m_uValue))
 				return Fail(name, lineNumber, "expected \"down\" or \"up\", found \"" + w[3] + "\"");
 		}
@@ -270,6 +271,24 @@ bool CInputScript::Parse(const char* text, std::size_t size, const char* name)
 	return true;
 }
 
+std::vector<std::string> CInputScript::MissingPads(uint32_t attached) const
+{
+	std::vector<std::string> messages;
+	uint32_t seen = 0;
+	for (const SEvent& e : m_Events)
+	{
+		if (e.m_eKind != EK_PADBUTTON && e.m_eKind != EK_PADAXIS && e.m_eKind != EK_PADHAT)
+			continue;
+		if (e.m_uPad < attached || (seen & (1u << e.m_uPad)))
+			continue;
+		seen |= 1u << e.m_uPad;
+		messages.push_back(m_Name + ":" + std::to_string(e.m_uLine) + ": pad " + std::to_string(e.m_uPad) +
+		                   " is not attached (" + std::to_string(attached) +
+		                   " virtual pads, see --virtual-pads): its events are ignored");
+	}
+	return messages;
+}
+
 void CInputScript::InjectFrame(uint32_t frame)
 {
 	// The game has one window; null lets the platform pick it (the newest that still exists).
@@ -299,8 +318,14 @@ void CInputScript::InjectFrame(uint32_t frame)
 		if (!done)
 		{
 			mxLOGCONTEXT;
-			if (e.m_eKind == EK_PADBUTTON || e.m_eKind == EK_PADAXIS || e.m_eKind == EK_PADHAT)
-				mxLogWarning("Input script %s:%u: pad %u is not a virtual pad (%u attached), event skipped\n",
+			const bool pad = e.m_eKind == EK_PADBUTTON || e.m_eKind == EK_PADAXIS || e.m_eKind == EK_PADHAT;
+			// A pad that is not there stays away: its first skipped event is told, not each.
+			if (pad && e.m_uPad < 32 && (m_uReportedPads & (1u << e.m_uPad)))
+				continue;
+			if (pad && e.m_uPad < 32)
+				m_uReportedPads |= 1u << e.m_uPad;
+			if (pad)
+				mxLogWarning("Input script %s:%u: pad %u is not a virtual pad (%u attached), its events are skipped\n",
 				             m_Name.c_str(), e.m_uLine, e.m_uPad, plat::GetVirtualPadCount());
 			else
 				mxLogWarning("Input script %s:%u: there is no window to send the event to, event skipped\n",

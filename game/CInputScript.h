@@ -4,6 +4,7 @@
 // One event a line; "#" starts a comment; blank lines are ignored. F is the frame number
 // (the application's frame counter, 0 for the first frame of the main loop):
 //   F key NAME down|up          NAME: Escape Enter Shift Up Down Left Right A..Z Numpad1..Numpad3
+//                               Backquote
 //   F pad N button B down|up    N: pad 0..7, B: button 0..16 (0 A, 1 B, 2 X, 3 Y, ... 7 start)
 //   F pad N axis A VALUE        A: 0..4, VALUE: -1.0..1.0 (0 centred)
 //   F pad N hat up|down|left|right|centre
@@ -50,6 +51,10 @@ public:
 	// in the order of the file. Call it once per frame before input Update and the message pump.
 	void InjectFrame(uint32_t frame);
 
+	// One message for each pad the script drives that is not among the attached ones,
+	// naming the file and the first line that uses it; empty when every pad is there.
+	std::vector<std::string> MissingPads(uint32_t attached) const;
+
 	const std::vector<SEvent>& GetEvents() const { return m_Events; }
 	// True once every event has been injected.
 	bool IsFinished() const { return m_uNext >= m_Events.size(); }
@@ -60,6 +65,7 @@ private:
 
 	std::vector<SEvent> m_Events;
 	std::size_t         m_uNext = 0;
+	uint32_t            m_uReportedPads = 0;  // bit per pad whose skipped events were logged
 	std::string         m_Name;
 	std::string         m_Error;
 };

@@ -13,7 +13,18 @@ bool CModelFactory::Create(const char* fileName, const char* uniqueName, uint32_
 	m_uCount = count;
 	CModelManager* models = g_pApplication ? g_pApplication->GetModelManager() : nullptr;
 	for (uint32_t i = 0; i < count; ++i)
+	{
 		m_pEntries[i].pModel = models ? models->LoadModel(fileName, uniqueName, false, false) : nullptr;
+		// The file that failed for the first copy fails for every other: told once, the
+		// pool stays empty.
+		if (!m_pEntries[i].pModel)
+		{
+			mxLOGCONTEXT;
+			mxLogError("Model pool \"%s\" is empty: %s cannot be loaded\n", uniqueName ? uniqueName : "",
+			           fileName ? fileName : "");
+			break;
+		}
+	}
 	return true;
 }
 

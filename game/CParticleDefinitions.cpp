@@ -96,8 +96,15 @@ void CParticleDefinitions::Load(const char* fileName)
 	ReleaseTextures();
 	m_Definitions.clear();
 	TiXmlDocument document;
-	if (!fileName || !CXml::LoadDocument(document, fileName))
+	if (!fileName)
 		return;
+	if (!CXml::LoadDocument(document, fileName))
+	{
+		mxLOGCONTEXT;
+		mxLogError("Unable to read particle effects from %s: %s; no effect is shown.\n", fileName,
+		           CXml::LoadFailure(document).c_str());
+		return;
+	}
 	Read(document, fileName);
 }
 
@@ -116,7 +123,11 @@ void CParticleDefinitions::Read(const TiXmlDocument& document, const char* sourc
 {
 	const TiXmlElement* root = document.RootElement();
 	if (!root || std::strcmp(ElementName(root), "emitters") != 0)
+	{
+		mxLOGCONTEXT;
+		mxLogError("Unable to read particle effects from %s: its root element is not <emitters>.\n", source);
 		return;
+	}
 	for (const TiXmlElement* d = root->FirstChildElement("definition"); d; d = d->NextSiblingElement("definition"))
 	{
 		SParticleDefinition def;

@@ -40,10 +40,19 @@ bool CPlayerDefManager::Create(const std::string& fileName)
 {
 	TiXmlDocument document;
 	if (!CXml::LoadDocument(document, fileName))
+	{
+		mxLOGCONTEXT;
+		mxLogError("Unable to read player definitions from %s: %s.\n", fileName.c_str(),
+		           CXml::LoadFailure(document).c_str());
 		return false;
+	}
 	TiXmlElement* root = document.FirstChildElement("players");
 	if (!root)
+	{
+		mxLOGCONTEXT;
+		mxLogError("Unable to read player definitions from %s: there is no <players> element.\n", fileName.c_str());
 		return false;
+	}
 	const char* base = root->Attribute("basedirectory");
 	if (!base)
 	{
@@ -84,7 +93,8 @@ bool CPlayerDefManager::Create(const std::string& fileName)
 		if (source.empty() || name.empty())
 		{
 			mxLOGCONTEXT;
-			mxLogError("Invalid player definition: #%d.\n", entry);
+			mxLogError("Invalid player definition #%d in %s (line %d): it needs a source and a name.\n", entry,
+			           fileName.c_str(), e->Row());
 			continue;
 		}
 		mxLOGCONTEXT;
@@ -108,6 +118,8 @@ bool CPlayerDefManager::Create(const std::string& fileName)
 		m_apRock[n - 1][1] = gametex::Load((prefix + "_specular.dds").c_str());
 	}
 	m_pMarker = gametex::Load("playermarker.tga");
+	for (int n = 1; n <= 4; ++n)
+		m_apMarkers[n - 1] = gametex::Load(("playermarker" + std::to_string(n) + ".tga").c_str());
 	return true;
 }
 
@@ -128,6 +140,12 @@ bool CPlayerDefManager::Destroy()
 				gametex::Release(texture);
 	if (m_pMarker)
 		gametex::Release(m_pMarker);
+	for (mxCTexture*& marker : m_apMarkers)
+	{
+		if (marker)
+			gametex::Release(marker);
+		marker = nullptr;
+	}
 	for (CPlayerDefinition* definition : m_Definitions)
 	{
 		definition->Destroy();

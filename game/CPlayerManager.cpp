@@ -3,26 +3,51 @@
 
 #include "engine/mxLog.h"
 #include "game/CApplication.h"
+#include "game/CComputerPlayer.h"
 #include "game/CEgg.h"
 #include "game/CEggManager.h"
 #include "game/CNest.h"
 #include "game/CNestManager.h"
 #include "game/CPlayer.h"
 #include "game/CPowerup.h"
+#include "game/CSettings.h"
 #include "game/GameplayLinks.h"
+
+#include <ctime>
 
 using gameplay::Variable;
 
 CPlayer* CPlayerManager::AddPlayer(CPlayerDefinition* definition)
 {
 	CPlayer* player = new CPlayer;
-	player->Create(static_cast<int32_t>(m_Players.size() + 1), definition);
+	const int32_t number = static_cast<int32_t>(m_Players.size() + 1);
+	player->Create(number, definition);
 	m_Players.push_back(player);
+	if (number <= 4 && g_pApplication && g_pApplication->GetControlMethod(number - 1) == CSettings::kControlComputer)
+	{
+		m_apComputers[number - 1] = new CComputerPlayer;
+		m_apComputers[number - 1]->Create(player, ComputerSeed(number));
+	}
 	return player;
+}
+
+uint32_t CPlayerManager::ComputerSeed(int32_t number) const
+{
+	// The run's seed when it has one (--seed), so that a seeded run plays the same way.
+	uint32_t seed = 0x5EED1234u;
+	if (g_pApplication && g_pApplication->GetAutomation().bSeed)
+		seed = g_pApplication->GetAutomation().uSeed;
+	else
+		seed = static_cast<uint32_t>(std::time(nullptr));
+	return seed ^ (static_cast<uint32_t>(number) * 0x9E3779B9u) ^ (m_uRound * 0x85EBCA6Bu);
 }
 
 void CPlayerManager::Update(float dt)
 {
+	// The computers look and press before the players read their controllers.
+	for (CComputerPlayer* computer : m_apComputers)
+		if (computer)
+			computer->Update(dt);
 	for (CPlayer* player : m_Players)
 		player->Update(dt);
 
@@ -97,6 +122,15 @@ void CPlayerManager::Render()
 
 void CPlayerManager::DestroyAllPlayers()
 {
+	for (CComputerPlayer*& computer : m_apComputers)
+		if (computer)
+		{
+			computer->Destroy();
+			delete computer;
+			computer = nullptr;
+		}
+	if (!m_Players.empty())
+		++m_uRound;
 	for (CPlayer* player : m_Players)
 	{
 		player->Destroy();

@@ -133,6 +133,18 @@ public:
 		return nullptr;
 	}
 
+	// The resource under uniqueName, or null without a word: for callers that ask every
+	// frame and report a missing one themselves.
+	TResource* Find(const char* uniqueName) const
+	{
+		if (!uniqueName || !*uniqueName)
+			return nullptr;
+		for (const TSlot& slot : m_aSlots)
+			if (slot.*kResource && std::strcmp(slot.szName, uniqueName) == 0)
+				return slot.*kResource;
+		return nullptr;
+	}
+
 	// The resource under uniqueName (exact, case-sensitive), or null with a message.
 	TResource* Get(const char* uniqueName) const
 	{

@@ -87,6 +87,11 @@ mxCWorld* CWorldManager::GetWorld(const char* uniqueName)
 	return m_Slots.Get(uniqueName);
 }
 
+mxCWorld* CWorldManager::FindWorld(const char* uniqueName) const
+{
+	return m_Slots.Find(uniqueName);
+}
+
 void CWorldManager::Update(bool usePortals)
 {
 	if (!m_pCurrentWorld)

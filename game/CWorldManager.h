@@ -29,6 +29,8 @@ public:
 	mxCWorld* LoadWorld(const char* fileName, const char* uniqueName);
 	bool      DestroyWorld(mxCWorld* world);
 	mxCWorld* GetWorld(const char* uniqueName);
+	// The same without the message when there is none.
+	mxCWorld* FindWorld(const char* uniqueName) const;
 
 	void      SetCurrentWorld(mxCWorld* world) { m_pCurrentWorld = world; }
 	mxCWorld* GetCurrentWorld() const { return m_pCurrentWorld; }

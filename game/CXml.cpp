@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -93,6 +95,14 @@ bool CXml::LoadDocument(TiXmlDocument& document, const std::string& fileName)
 	{
 		return false;  // out of memory for a huge file: treated like any unreadable one
 	}
+}
+
+std::string CXml::LoadFailure(const TiXmlDocument& document)
+{
+	if (!document.Error())
+		return "it is missing, unreadable or not a regular file";
+	return std::string("it is not well-formed XML (") + document.ErrorDesc() + ", line " +
+	       std::to_string(document.ErrorRow()) + ")";
 }
 
 CXml::~CXml()
@@ -183,6 +193,50 @@ bool CXml::Save(std::string& error)
 	return saved;
 }
 
+namespace
+{
+	// The process id in "<name>.<pid>.<n>.tmp" beside name, or 0 when file is not such a name.
+	pid_t TemporaryOwner(const std::string& file, const std::string& name)
+	{
+		if (file.size() <= name.size() + 1 || file.compare(0, name.size(), name) != 0 || file[name.size()] != '.')
+			return 0;
+		const char* p = file.c_str() + name.size() + 1;
+		char* end = nullptr;
+		const long pid = std::strtol(p, &end, 10);
+		if (end == p || *end != '.' || pid <= 0)
+			return 0;
+		p = end + 1;
+		(void)std::strtoul(p, &end, 10);
+		if (end == p || std::strcmp(end, ".tmp") != 0 || *p == '-' || *p == '+')
+			return 0;
+		return pid_t(pid);
+	}
+
+	// A write that was cut off (the program killed between creating its temporary file and
+	// the rename) leaves that file behind; the next write clears away every one whose writer
+	// is gone. A live writer's file (the launcher and the game at once) is left alone.
+	void RemoveStaleTemporaries(const std::string& target)
+	{
+		const std::size_t slash = target.find_last_of('/');
+		const std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+		const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+		DIR* dir = opendir(directory.c_str());
+		if (!dir)
+			return;
+		while (const dirent* entry = readdir(dir))
+		{
+			const pid_t owner = TemporaryOwner(entry->d_name, name);
+			if (owner == 0 || (owner != getpid() && (kill(owner, 0) == 0 || errno != ESRCH)))
+				continue;
+			const std::string path = directory + "/" + entry->d_name;
+			struct stat info;
+			if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+				(void)unlink(path.c_str());
+		}
+		closedir(dir);
+	}
+}
+
 bool CXml::SaveDocument(const TiXmlDocument& document, const std::string& fileName, std::string& error)
 {
 	error.clear();
@@ -217,6 +271,7 @@ bool CXml::SaveDocument(const TiXmlDocument& document, const std::string& fileNa
 		return false;
 	}
 
+	RemoveStaleTemporaries(target);
 	static unsigned s_uCounter = 0;
 	std::string temporary;
 	int fd = -1;

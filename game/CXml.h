@@ -54,6 +54,9 @@ public:
 	// TinyXML's file loading, for regular files only (TinyXML would size its buffer from
 	// a directory's or device's length); false for anything it cannot load.
 	static bool LoadDocument(TiXmlDocument& document, const std::string& fileName);
+	// Why LoadDocument refused a file, for a message that names it: not there (or not a
+	// readable regular file), or where its XML goes wrong.
+	static std::string LoadFailure(const TiXmlDocument& document);
 	// Writes document exactly as TiXmlDocument::SaveFile would, but into a temporary file
 	// beside fileName that is renamed over it once complete, so a failed write (full disk,
 	// size limit, read-only place) leaves the previous file as it was. On failure error

@@ -6,6 +6,7 @@
 #include "engine/mxCModel.h"
 #include "engine/mxCTransform.h"
 #include "engine/mxCWorld.h"
+#include "engine/mxLog.h"
 #include "engine/plugins/mxCPluginConsole.h"
 #include "engine/plugins/mxCPluginTimer.h"
 #include "game/CApplication.h"
@@ -15,7 +16,11 @@
 #include "game/CParticleEmitter.h"
 #include "game/CParticleManager.h"
 #include "game/CWorldManager.h"
+#include "game/Variables.h"
 #include "game/menu/CHeadsUpDisplay.h"
+
+#include <set>
+#include <string>
 
 namespace gameplay
 {
@@ -27,7 +32,17 @@ namespace gameplay
 		mxCPluginConsole* console = g_pApplication ? g_pApplication->GetConsole() : nullptr;
 		if (!console)
 			console = mxCPluginConsole::GetInstance();
-		mxCPluginConsole::CCommand* command = console ? console->GetCommand(name) : nullptr;
+		const mxCPluginConsole::CCommand* command = console && name ? console->FindCommand(name) : nullptr;
+		if (!command && name)
+		{
+			// Asked every frame: each missing variable is told once.
+			static std::set<std::string> s_Reported;
+			if (s_Reported.insert(name).second)
+			{
+				mxLOGCONTEXT;
+				mxLogWarning("Tuning variable %s is not defined in %s, using 0\n", name, kVariablesFile);
+			}
+		}
 		return command ? command->m_fValue : 0.0f;
 	}
 
@@ -129,7 +144,18 @@ namespace gameplay
 	static mxCWorld* CollisionWorld()
 	{
 		CWorldManager* worlds = g_pApplication ? g_pApplication->GetWorldManager() : nullptr;
-		return worlds ? worlds->GetWorld("world_collision") : nullptr;
+		mxCWorld* world = worlds ? worlds->FindWorld("world_collision") : nullptr;
+		// Asked several times a frame: a missing world is told once (its loading failure has
+		// named the file), and again only after it was there in between.
+		static bool s_bReported = false;
+		if (!world && worlds && !s_bReported)
+		{
+			mxLOGCONTEXT;
+			mxLogError("No collision world \"world_collision\" (worlds/world_collision.mfw): nothing stands on the "
+			           "floe\n");
+		}
+		s_bReported = !world;
+		return world;
 	}
 	static bool StopAtFirst(mxCCollisionQuery*, uint32_t)
 	{

@@ -4,6 +4,7 @@
 #include "game/CApplication.h"
 #include "game/CGameFolders.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@ namespace
 	    "  --round P:MODE[:C1,...]  start a round of P players at once (floebrawl,\n"
 	    "                           deathmatch or elimination; characters by index)\n"
 	    "  --results FILE           append one JSON line per ended round to FILE\n"
+	    "  --console                the drop-down console (backquote) for tuning while playing\n"
 	    "  --help                   this text\n";
 
 	bool ParseUnsigned(const char* text, uint32_t& out)
@@ -104,6 +106,15 @@ namespace
 				a.bNoSplash = true;
 				continue;
 			}
+			if (arg == "--console")
+			{
+				a.bConsole = true;
+				continue;
+			}
+			static const char* const kValued[] = {"--seed",          "--fixed-step", "--frames", "--screenshot",
+			                                      "--virtual-pads", "--script",     "--round",  "--results"};
+			if (std::find(std::begin(kValued), std::end(kValued), arg) == std::end(kValued))
+				return bad("is not an option");
 			if (!value)
 				return bad("needs a value");
 			++i;
@@ -118,7 +129,7 @@ namespace
 				char* end = nullptr;
 				a.fFixedStep = std::strtof(value, &end);
 				if (*end || !(a.fFixedStep > 0) || a.fFixedStep > 10)
-					return bad("needs a number of seconds above 0");
+					return bad("needs a number of seconds above 0 and at most 10");
 			}
 			else if (arg == "--frames")
 			{
@@ -148,11 +159,6 @@ namespace
 			}
 			else if (arg == "--results")
 				a.ResultsFile = value;
-			else
-			{
-				--i;
-				return bad("is not an option");
-			}
 		}
 		return 0;
 	}

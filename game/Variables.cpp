@@ -21,12 +21,24 @@ void CreateConsoleCommands(mxCPluginConsole& console)
 {
 	g_Variables.clear();
 
+	// Without its tuning nothing in a round moves as it should; the game still runs, so the
+	// file can be put right, and every variable that is asked for is told once at its use.
+	// There is no "save" then: it would write an empty list over a file that is only broken.
 	TiXmlDocument document;
 	if (!CXml::LoadDocument(document, kVariablesFile))
+	{
+		mxLOGCONTEXT;
+		mxLogError("Unable to read the tuning variables from %s: %s; every variable is 0\n", kVariablesFile,
+		           CXml::LoadFailure(document).c_str());
 		return;
+	}
 	const TiXmlElement* variables = document.FirstChildElement("variables");
 	if (!variables)
+	{
+		mxLOGCONTEXT;
+		mxLogError("Unable to read the tuning variables from %s: there is no <variables> element\n", kVariablesFile);
 		return;
+	}
 
 	// The list starts at the first "variable"; every element after it counts, whatever
 	// its name, so the numbers in the error match the elements' positions from there.

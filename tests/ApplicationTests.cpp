@@ -4,6 +4,7 @@
 
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -31,6 +32,21 @@ namespace
 			std::filesystem::create_directory_symlink(std::filesystem::path(FLOEBRAWL_GAME_DIR) / folder, folder);
 	}
 
+	// The installed content with one file of "data" left out.
+	void LinkContentWithout(const char* missing)
+	{
+		std::filesystem::create_directory_symlink(std::filesystem::path(FLOEBRAWL_GAME_DIR) / "textures", "textures");
+		std::filesystem::create_directory("data");
+		for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(FLOEBRAWL_GAME_DIR) / "data"))
+			if (entry.path().filename() != missing)
+				std::filesystem::create_symlink(entry.path(), std::filesystem::path("data") / entry.path().filename());
+	}
+
+	size_t CountLines(const std::string& text)
+	{
+		return size_t(std::count(text.begin(), text.end(), '\n'));
+	}
+
 	bool IsBlackPicture(const char* file, int wantWidth, int wantHeight)
 	{
 		int w = 0, h = 0, n = 0;
@@ -46,6 +62,10 @@ namespace
 
 	const char* const kDefaultSettings =
 	    "<?xml version=\"1.0\" ?>\n"
+	    "<audio>\n"
+	    "    <effectsvolume value=\"100\" />\n"
+	    "    <musicvolume value=\"100\" />\n"
+	    "</audio>\n"
 	    "<controlmethod>\n"
 	    "    <player1 value=\"0\" />\n"
 	    "    <player2 value=\"1\" />\n"
@@ -154,15 +174,35 @@ TEST_F(ApplicationTest, BadCommandLinesAndScriptsStopBeforeAnythingStarts)
 	EXPECT_NE(test::ReadText("out.txt").find("bad.txt:2"), std::string::npos) << test::ReadText("out.txt");
 	EXPECT_FALSE(test::Exists("Settings.xml"));
 
-	const char* const badLines[] = {"--frames", "--frames x", "--screenshot 0:a.png", "--round 5:floebrawl",
-	                                "--round 2:soccer", "--virtual-pads 9", "--whatever"};
-	for (const char* line : badLines)
-		EXPECT_EQ(RunGame(line), 1) << line;
+	// Each bad line is refused with what is wrong with it.
+	const struct
+	{
+		const char* line;
+		const char* says;
+	} badLines[] = {
+	    {"--frames", "--frames needs a value\n"},
+	    {"--frames x", "--frames needs a frame count above 0"},
+	    {"--screenshot 0:a.png", "--screenshot needs FRAME:FILE"},
+	    {"--round 5:floebrawl", "--round needs P:MODE"},
+	    {"--round 2:soccer", "--round needs P:MODE"},
+	    {"--virtual-pads 9", "--virtual-pads needs a count from 0 to 8\n"},
+	    {"--whatever", "--whatever is not an option\n"},
+	    {"--whatever 3", "--whatever is not an option\n"},
+	    {"--no-splash --bogus", "--bogus is not an option\n"},
+	    {"--fixed-step 11", "--fixed-step needs a number of seconds above 0 and at most 10\n"},
+	    {"--fixed-step 0", "--fixed-step needs a number of seconds above 0 and at most 10\n"},
+	};
+	for (const auto& bad : badLines)
+	{
+		EXPECT_EQ(RunGame(bad.line), 1) << bad.line;
+		EXPECT_NE(test::ReadText("out.txt").find(std::string("floebrawl: ") + bad.says), std::string::npos)
+		    << bad.line << "\n" << test::ReadText("out.txt");
+	}
 
 	ASSERT_EQ(RunGame("--help"), 0);
 	const std::string help = test::ReadText("out.txt");
 	for (const char* option : {"--no-splash", "--seed", "--fixed-step", "--frames", "--screenshot", "--virtual-pads",
-	                           "--script", "--round", "--results"})
+	                           "--script", "--round", "--results", "--console"})
 		EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
@@ -196,7 +236,8 @@ TEST_F(ApplicationTest, ScriptedEliminationRoundIsWonByTheOnlyDepositAndDrawsThe
 	          "{\"number\": 2, \"character\": \"Waddles\", \"score\": 0, \"wins\": 0}]}\n");
 	EXPECT_FALSE(test::Exists("mxError.txt")) << test::ReadText("mxError.txt");
 
-	// The middle of the picture is the floe's ice, the corners beyond it the sea.
+	// The middle of the picture is the floe's ice (blue under the ambient light and the
+	// sun); the corners beyond it show the sea, not an empty void.
 	int w = 0, h = 0, n = 0;
 	unsigned char* pixels = stbi_load("floe.png", &w, &h, &n, 3);
 	ASSERT_NE(pixels, nullptr);
@@ -209,9 +250,10 @@ TEST_F(ApplicationTest, ScriptedEliminationRoundIsWonByTheOnlyDepositAndDrawsThe
 		EXPECT_GT(p[0] + p[1] + p[2], 60) << x << "," << y << " is lit";
 		EXPECT_GT(p[2], p[0]) << x << "," << y << " is ice blue";
 	}
-	// The corner lies beyond the floe, over the sea: blue and far darker than the ice.
+	// The sea there is blue and far darker than the ice.
 	const unsigned char* corner = at(2, 2);
 	const unsigned char* ice = at(160, 120);
+	EXPECT_GT(corner[0] + corner[1] + corner[2], 60);
 	EXPECT_GE(corner[2], corner[0]);
 	EXPECT_LT(corner[0] + corner[1] + corner[2] + 90, ice[0] + ice[1] + ice[2]);
 	stbi_image_free(pixels);
@@ -278,7 +320,8 @@ TEST_F(ApplicationTest, TwoPlayersGoFromTheMainMenuThroughTwoRoundsBackToTheMain
 	LinkContent();
 	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
 	                                "<controlmethod><player1 value=\"4\" /><player2 value=\"1\" /></controlmethod>\n"
-	                                "<graphics><width value=\"160\" /><height value=\"120\" /></graphics>\n");
+	                                "<graphics><width value=\"160\" /><height value=\"120\" /></graphics>\n"
+	                                "<effects><waterresolution value=\"128\" /></effects>\n");
 	test::WriteText("script.txt",
 	                "# main menu: Enter on \"play\"; pad 0 chooses \"players2\"; Enter on \"floebrawl\"\n"
 	                "5 key Enter down\n6 key Enter up\n"
@@ -333,11 +376,82 @@ TEST_F(ApplicationTest, RandomPadRoundThatOnceFrozeTheRasteriserRunsToItsLastFra
 {
 	LinkContent();
 	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
-	                                "<graphics><width value=\"400\" /><height value=\"300\" /></graphics>\n");
+	                                "<graphics><width value=\"400\" /><height value=\"300\" /></graphics>\n"
+	                                "<effects><waterresolution value=\"128\" /></effects>\n");
 	const std::string script = std::string(FLOEBRAWL_SOURCE_DIR) + "/tests/scripts/random-pads-froze.txt";
 	ASSERT_EQ(RunGame("--no-splash --seed 3 --fixed-step 0.05 --virtual-pads 4 --round 4:floebrawl --script '" + script +
 	                      "' --frames 230",
 	                  "LP_NUM_THREADS=3 timeout -s KILL 150"),
 	          0)
 	    << test::ReadText("out.txt");
+}
+
+// Content that is missing stays missing: it is named once, and a round played on without it
+// writes no more warnings and errors in 80 frames than in 40.
+TEST_F(ApplicationTest, MissingContentIsNamedOnceAndDoesNotFloodTheLog)
+{
+	const struct
+	{
+		const char* missing;
+		const char* named;  // a line of the log that names what is missing
+	} cases[] = {
+	    {"variables.xml", "data/variables.xml"},
+	    {"floe.zip", "No collision world \"world_collision\" (worlds/world_collision.mfw)"},
+	};
+	for (const auto& c : cases)
+	{
+		const std::filesystem::path home = std::filesystem::current_path();
+		std::filesystem::create_directory(c.missing);
+		std::filesystem::current_path(c.missing);
+		LinkContentWithout(c.missing);
+		// A first run's missing settings file is its own (single) warning.
+		test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n<graphics><width value=\"320\" /><height "
+		                                "value=\"240\" /></graphics>\n"
+		                                "<effects><waterresolution value=\"128\" /></effects>\n");
+		size_t lines[2] = {};
+		for (int run = 0; run < 2; ++run)
+		{
+			const std::string frames = run == 0 ? "40" : "80";
+			ASSERT_EQ(RunGame("--no-splash --seed 1 --fixed-step 0.05 --round 2:floebrawl --frames " + frames), 0)
+			    << c.missing << ": " << test::ReadText("out.txt");
+			const std::string log = test::ReadText("mxWarning.txt") + test::ReadText("mxError.txt");
+			lines[run] = CountLines(log);
+			EXPECT_NE(log.find(c.named), std::string::npos) << c.missing << ":\n" << log;
+		}
+		EXPECT_EQ(lines[0], lines[1]) << c.missing;
+		EXPECT_LT(lines[1], 60u) << c.missing;
+		std::filesystem::current_path(home);
+	}
+}
+
+// Script events for pads that are not attached are told on standard error at the start,
+// once for each such pad with the first line that drives it, and the run goes on.
+TEST_F(ApplicationTest, ScriptEventsForPadsThatAreNotAttachedAreToldAtTheStart)
+{
+	test::WriteText("script.txt", "1 pad 0 button 0 down\n2 pad 3 axis 0 0.5\n3 pad 3 button 1 down\n4 pad 6 hat up\n");
+	ASSERT_EQ(RunGame("--no-splash --frames 6 --virtual-pads 2 --script script.txt"), 0) << test::ReadText("out.txt");
+	const std::string out = test::ReadText("out.txt");
+	for (const char* line : {"floebrawl: script.txt:2: pad 3 is not attached (2 virtual pads, see --virtual-pads): its "
+	                         "events are ignored\n",
+	                         "floebrawl: script.txt:4: pad 6 is not attached"})
+		EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+	EXPECT_EQ(out.find("script.txt:3:"), std::string::npos) << out;
+	EXPECT_EQ(out.find("pad 0 is not"), std::string::npos) << out;
+}
+
+// The drop-down console is a developer's tool: only with --console does its key open it.
+// Without, the key does nothing and the picture stays what it is without the key.
+TEST_F(ApplicationTest, TheConsoleOpensOnlyWithTheDeveloperOption)
+{
+	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
+	                                "<graphics><width value=\"320\" /><height value=\"240\" /></graphics>\n"
+	                                "<effects><waterresolution value=\"128\" /></effects>\n");
+	test::WriteText("key.txt", "2 key Backquote down\n3 key Backquote up\n");
+	test::WriteText("none.txt", "# nothing\n");
+	const std::string common = "--no-splash --seed 5 --fixed-step 0.05 --frames 12 --screenshot 12:";
+	ASSERT_EQ(RunGame(common + "plain.png --script none.txt"), 0) << test::ReadText("out.txt");
+	ASSERT_EQ(RunGame(common + "key.png --script key.txt"), 0) << test::ReadText("out.txt");
+	ASSERT_EQ(RunGame(common + "console.png --script key.txt --console"), 0) << test::ReadText("out.txt");
+	EXPECT_EQ(test::ReadBytes("key.png"), test::ReadBytes("plain.png"));
+	EXPECT_NE(test::ReadBytes("console.png"), test::ReadBytes("plain.png"));
 }

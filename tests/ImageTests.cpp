@@ -166,6 +166,28 @@ TEST(Image, StbFormatsReportTheirSourceFormat)
 	EXPECT_FALSE(image.Load(junk, sizeof(junk)));
 }
 
+// A TGA whose pixels end before the header's size is refused, plain or run-length coded,
+// instead of loading with its missing part black.
+TEST(Image, TruncatedTgaFilesAreRefused)
+{
+	std::vector<uint8_t> rgb(8 * 8 * 3);
+	for (size_t i = 0; i < rgb.size(); ++i)
+		rgb[i] = uint8_t(i * 37 + (i >> 3) * 11);
+	for (int rle : {0, 1})
+	{
+		stbi_write_tga_with_rle = rle;
+		const auto tga = ToMemory(stbi_write_tga_to_func, 8, 8, 3, rgb);
+		mxCImage image;
+		ASSERT_TRUE(image.Load(tga.data(), uint32_t(tga.size()))) << rle << ": " << image.GetError();
+		for (size_t cut : {tga.size() - 1, tga.size() / 2, size_t(19)})
+		{
+			EXPECT_FALSE(image.Load(tga.data(), uint32_t(cut))) << "rle " << rle << ", " << cut << " bytes";
+			EXPECT_STRNE(image.GetError(), "") << cut;
+		}
+	}
+	stbi_write_tga_with_rle = 1;
+}
+
 TEST(Image, ClampUsesAStoredLevelOrResamplesAndNeverGoesBelowTwo)
 {
 	auto dds = DdsHeader(8, 8, 4, 0, true);

@@ -145,21 +145,33 @@ TEST_F(ParticleDefinitionsTest, OnlyScreenEffectsAreScaledToTheScreenWidth)
 	EXPECT_FLOAT_EQ(m_Defs.Get("scene")->fSpeed, 5.0f);
 }
 
-TEST_F(ParticleDefinitionsTest, UnreadableFilesLeaveTheListEmpty)
+TEST_F(ParticleDefinitionsTest, UnreadableFilesLeaveTheListEmptyAndAreNamedWithTheReason)
 {
 	const struct
 	{
 		const char* text; // null: no file at all
-	} cases[] = {{nullptr}, {""}, {"<emitters><definition>"}, {"<effects><definition/></effects>"}, {"not xml"}};
+		const char* why;
+	} cases[] = {
+	    {nullptr, "it is missing, unreadable or not a regular file"},
+	    {"", "it is not well-formed XML"},
+	    {"<emitters><definition>", "it is not well-formed XML"},
+	    {"<effects><definition/></effects>", "its root element is not <emitters>"},
+	    {"not xml", "it is not well-formed XML"},
+	};
 	for (const auto& c : cases)
 	{
 		m_Defs.LoadFromText(Emitters("<definition/>").c_str());
 		ASSERT_EQ(m_Defs.GetDefinitions().size(), 1u);
 		std::filesystem::remove("emitters.xml");
+		std::filesystem::remove("mxError.txt");
 		if (c.text)
 			test::WriteText("emitters.xml", c.text);
 		m_Defs.Load("emitters.xml");
 		EXPECT_TRUE(m_Defs.GetDefinitions().empty()) << (c.text ? c.text : "(no file)");
+		EXPECT_NE(test::ReadText("mxError.txt").find(std::string("Unable to read particle effects from emitters.xml: ") +
+		                                             c.why),
+		          std::string::npos)
+		    << test::ReadText("mxError.txt");
 	}
 	// A directory by that name is no file either.
 	std::filesystem::create_directory("dir.xml");

@@ -30,7 +30,9 @@ TEST_F(PlayerDefTest, ABadSecondEntryIsReportedByNumberAndTheOthersLoad)
 	EXPECT_EQ(m_Definitions.GetDefinition(0)->GetName(), "alpha");
 	EXPECT_EQ(m_Definitions.GetDefinition(1)->GetName(), "charlie") << "any element after the first player is an entry";
 	const std::string errors = ReadText("mxError.txt");
-	EXPECT_NE(errors.find("Invalid player definition: #2."), std::string::npos);
+	EXPECT_NE(errors.find("Invalid player definition #2 in data/players2.xml (line 3): it needs a source and a name.\n"),
+	          std::string::npos)
+	    << errors;
 	EXPECT_NE(errors.find("Unable to load model for player ghost"), std::string::npos);
 	for (uint32_t id = 0; id < CPlayerDefManager::kGlobalAnimationCount; ++id)
 		EXPECT_NE(m_Definitions.GetGlobalAnimation(id), nullptr);
@@ -42,11 +44,19 @@ TEST_F(PlayerDefTest, ABadSecondEntryIsReportedByNumberAndTheOthersLoad)
 	EXPECT_STREQ(textures->GetPath(2), "worlds/textures");
 }
 
-TEST_F(PlayerDefTest, FileFaultsReturnFalse)
+TEST_F(PlayerDefTest, FileFaultsReturnFalseAndNameTheFile)
 {
 	EXPECT_FALSE(m_Definitions.Create("data/none.xml"));
 	WriteText("data/bad.xml", "<players><player");
 	EXPECT_FALSE(m_Definitions.Create("data/bad.xml"));
+	WriteText("data/other.xml", "<characters/>");
+	EXPECT_FALSE(m_Definitions.Create("data/other.xml"));
+	const std::string errors = ReadText("mxError.txt");
+	for (const char* line :
+	     {"Unable to read player definitions from data/none.xml: it is missing, unreadable or not a regular file.\n",
+	      "Unable to read player definitions from data/bad.xml: it is not well-formed XML (",
+	      "Unable to read player definitions from data/other.xml: there is no <players> element.\n"})
+		EXPECT_NE(errors.find(line), std::string::npos) << line << "\n" << errors;
 	WriteText("data/nobase.xml", "<players><player source=\"alpha\" name=\"alpha\"/></players>");
 	EXPECT_FALSE(m_Definitions.Create("data/nobase.xml"));
 	EXPECT_NE(ReadText("mxError.txt").find("Basedirectory attribute not specified in data/nobase.xml."), std::string::npos);

@@ -193,8 +193,10 @@ TEST_F(SoundManagerTest, DefinitionFilesAreReadWithTheirErrors)
 	                        "<definition alias=\"twice\" basefilename=\"second\"/>\n"
 	                        "<definition alias=\"odd\" basefilename=\"menu_back\" mindistance=\"far\"/>\n")));
 	EXPECT_EQ(LogWithoutLines("mxError.txt"),
-	          "CSoundManager::Load - Invalid sound definition: #2.\n"
-	          "CSoundManager::Load - Invalid sound definition: #3.\n"
+	          "CSoundManager::Load - Invalid sound definition #2 in data/sounds.xml (line 4): it needs an alias and a "
+	          "basefilename.\n"
+	          "CSoundManager::Load - Invalid sound definition #3 in data/sounds.xml (line 5): it needs an alias and a "
+	          "basefilename.\n"
 	          "CSoundManager::Load - Unable to load file \"data/sounds/kick2.wav\" for sound alias "
 	          "\"player_kick\".\n"
 	          "CSoundManager::Load - Unable to locate base file \"data/sounds/missing.wav\" for sound "
@@ -232,9 +234,16 @@ TEST_F(SoundManagerTest, FilesWithoutTheRootOrItsAttributesAreRefused)
 		bool        loads;
 		const char* error;
 	} cases[] = {
-		{"other root", "<settings directory=\"data/sounds/\" format=\"wav\">" + good + "</settings>", false, ""},
-		{"not XML", "<sounds directory=\"data/sounds/\"", false, ""},
-		{"empty", "", false, ""},
+		// What cannot be read at all is named with the reason.
+		{"other root", "<settings directory=\"data/sounds/\" format=\"wav\">" + good + "</settings>", false,
+		 "CSoundManager::Load - Unable to read sound definitions from data/sounds.xml: its root element is not "
+		 "<sounds>.\n"},
+		{"not XML", "<sounds directory=\"data/sounds/\"", false,
+		 "CSoundManager::Load - Unable to read sound definitions from data/sounds.xml: it is not well-formed XML "
+		 "(Error parsing Element., line 1); the game runs without sound.\n"},
+		{"empty", "", false,
+		 "CSoundManager::Load - Unable to read sound definitions from data/sounds.xml: it is not well-formed XML "
+		 "(Error document empty., line 0); the game runs without sound.\n"},
 		{"no directory", Sounds(good, "format=\"wav\""), false,
 		 "CSoundManager::Load - Directory attribute not specified in data/sounds.xml.\n"},
 		{"no format", Sounds(good, "directory=\"data/sounds/\""), false,
@@ -283,12 +292,12 @@ TEST_F(SoundManagerTest, UnknownAliasesAreReportedAndPlayNothing)
 	EXPECT_EQ(m_Manager.PlaySound3D("player_kick", &at, false), nullptr);
 	EXPECT_EQ(m_Manager.PlaySound3D("player_kicked", &at, false, &velocity), nullptr);
 	EXPECT_EQ(m_Manager.PlaySound2D(nullptr, 1.0f, false), nullptr);
-	// The message carries no line end of its own, so the next message follows on its line.
+	// One line each.
 	EXPECT_EQ(LogWithoutLines("mxError.txt"),
-	          "CSoundManager::PlaySound2D - Trying to play invalid sound: music_menu"
-	          "CSoundManager::PlaySound3D - Trying to play invalid sound: player_kick"
-	          "CSoundManager::PlaySound3D - Trying to play invalid sound: player_kicked"
-	          "CSoundManager::PlaySound2D - Trying to play invalid sound: (null)");
+	          "CSoundManager::PlaySound2D - Trying to play invalid sound: music_menu\n"
+	          "CSoundManager::PlaySound3D - Trying to play invalid sound: player_kick\n"
+	          "CSoundManager::PlaySound3D - Trying to play invalid sound: player_kicked\n"
+	          "CSoundManager::PlaySound2D - Trying to play invalid sound: (null)\n");
 	EXPECT_EQ(m_Manager.GetTracked2DCount() + m_Manager.GetTracked3DCount(), 0u);
 
 	// Without a definitions file every play is an invalid sound, as after a failed Load.
@@ -525,4 +534,45 @@ TEST_F(SoundManagerTest, DestroyManagerStopsAndForgetsEverything)
 	EXPECT_EQ(m_Manager.GetTracked2DCount() + m_Manager.GetTracked3DCount(), 0u);
 	m_Manager.Update(0.01f);  // harmless once destroyed
 	EXPECT_EQ(m_Manager.PlaySound2D("music_menu", 1.0f, false), nullptr);
+}
+
+// The player's music and effects volumes scale what is heard on top of each sound's own
+// volume: music is every alias starting with "music", the rest are effects, and a change
+// reaches the sounds already playing.
+TEST_F(SoundManagerTest, MusicAndEffectsVolumesReachTheOutput)
+{
+	Create(EOutput::Loopback);
+	WriteTone("data/sounds/music_menu.wav", 0.8f, 2.0, 2);
+	WriteTone("data/sounds/menu_forward.wav", 0.8f, 2.0, 2, 330);
+	ASSERT_TRUE(Load(Sounds("<definition alias=\"music_menu\" basefilename=\"music_menu\"/>\n"
+	                        "<definition alias=\"menu_forward\" basefilename=\"menu_forward\"/>\n")));
+	m_Manager.SetVolumes(50, 25);
+	EXPECT_FLOAT_EQ(m_Manager.GetMusicLevel(), 0.5f);
+	EXPECT_FLOAT_EQ(m_Manager.GetEffectsLevel(), 0.25f);
+
+	CSoundManager::SoundHandle music = m_Manager.PlaySound2D("music_menu", 1.0f, true);
+	ASSERT_NE(music, nullptr);
+	EXPECT_FLOAT_EQ(music->GetVolume(), 1.0f);  // the holder's own volume is untouched
+	Pump(0.2);
+	const double musicAt = Now();
+	music->Stop();
+	m_Manager.Update(0.01f);
+
+	CSoundManager::SoundHandle effect = m_Manager.PlaySound2D("menu_forward", 1.0f, true);
+	ASSERT_NE(effect, nullptr);
+	Pump(0.2);
+	const double effectAt = Now();
+	m_Manager.SetVolumes(100, 0);  // out of range values are clamped; the playing effect follows
+	Pump(0.1);
+	const double mutedAt = Now();
+	m_Manager.SetVolumes(1000, -5);
+	EXPECT_FLOAT_EQ(m_Manager.GetMusicLevel(), 1.0f);
+	EXPECT_FLOAT_EQ(m_Manager.GetEffectsLevel(), 0.0f);
+	effect->Stop();
+	m_Manager.Update(0.01f);
+
+	const test::SCapture c = Close();
+	EXPECT_NEAR(c.Peak(0, musicAt - 0.1, musicAt), 0.4, 0.03);
+	EXPECT_NEAR(c.Peak(0, effectAt - 0.1, effectAt), 0.2, 0.03);
+	EXPECT_LT(c.Peak(0, mutedAt - 0.06, mutedAt), 0.01);
 }

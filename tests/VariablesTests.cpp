@@ -6,7 +6,9 @@
 #include <boost/lexical_cast.hpp>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -168,7 +170,7 @@ TEST_F(VariablesTest, AVariableNamedLikeTheSaveCommandIsRefusedAndSaveStillWorks
 	EXPECT_TRUE(save->m_pAction());
 }
 
-TEST_F(VariablesTest, NoUsableFileCreatesNothingAndSaysNothing)
+TEST_F(VariablesTest, NoUsableFileCreatesNothingAndIsNamedOnce)
 {
 	const char* const files[] = {
 		nullptr,                                            // missing
@@ -180,11 +182,16 @@ TEST_F(VariablesTest, NoUsableFileCreatesNothingAndSaysNothing)
 	{
 		if (text)
 			WriteText("data/variables.xml", text);
+		std::remove("mxError.txt");
 		CreateConsoleCommands(*m_pConsole);
 		EXPECT_TRUE(g_Variables.empty()) << (text ? text : "missing");
+		// No "save" either: it would write an empty list over a file that is only broken.
 		EXPECT_EQ(m_pConsole->GetCommandCount(), 0u) << (text ? text : "missing");
+		const std::string errors = test::ReadText("mxError.txt");
+		EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+		EXPECT_NE(errors.find("Unable to read the tuning variables from data/variables.xml"), std::string::npos)
+		    << errors;
 	}
-	EXPECT_FALSE(test::Exists("mxError.txt"));
 	EXPECT_FALSE(test::Exists("mxWarning.txt"));
 
 	// A list without any "variable" still gets its "save" command.

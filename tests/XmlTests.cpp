@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -330,6 +331,35 @@ TEST_F(XmlTest, FailedWriteKeepsThePreviousFileIntactAndLeavesNoTemporary)
 	EXPECT_NE(ReadText("mxError.txt").find("CXml::Save Line:"), std::string::npos);
 	EXPECT_NE(ReadText("mxError.txt").find(" - Unable to save XML document Settings.xml: File too large\n"),
 	          std::string::npos);
+}
+
+// A writer killed between making its temporary file and the rename leaves the file behind:
+// the next write removes every such file of the settings file whose writer is gone, and
+// nothing else.
+TEST_F(XmlTest, TemporariesLeftByAKilledWriterGoAtTheNextWrite)
+{
+	const pid_t dead = fork();
+	ASSERT_GE(dead, 0);
+	if (dead == 0)
+		_exit(0);
+	ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+	const std::string gone = std::to_string(dead), alive = std::to_string(getppid()), self = std::to_string(getpid());
+	const std::vector<std::string> stale = {"Settings.xml." + gone + ".0.tmp", "Settings.xml." + gone + ".17.tmp",
+	                                        "Settings.xml." + self + ".3.tmp"};
+	const std::vector<std::string> kept = {"Settings.xml." + alive + ".0.tmp", "Settings.xml.x.0.tmp",
+	                                       "Settings.xml." + gone + ".0.tmp.bak", "Other.xml." + gone + ".0.tmp",
+	                                       "Settings.xml." + gone + ".tmp", "Settings.xml"};
+	for (const auto& name : stale)
+		WriteText(name, "<half");
+	for (const auto& name : kept)
+		WriteText(name, kUserFile);
+	{
+		CXml xml("Settings.xml", kLoadSave);
+		EXPECT_TRUE(xml.Save());
+	}
+	for (const auto& name : stale)
+		EXPECT_FALSE(fs::exists(name)) << name;
+	EXPECT_TRUE(OtherFiles(kept).empty());
 }
 
 TEST_F(XmlTest, ReadOnlyPlacesKeepTheirFile)

@@ -369,5 +369,24 @@ std::vector<STextureFile> CPropBuilder::PlayerTextures()
 		return SRgba{1, 1, 1, ring + 0.25f * (1 - Smoothstep(0.6f, 0.66f, r))};
 	});
 	out.push_back({"playermarker.tga", marker, true});
+	// Each player's own ring: the same ring broken by as many gaps as the player's number,
+	// so that players are told apart without telling their colours apart.
+	for (int n = 1; n <= 4; ++n)
+	{
+		CPicture numbered(128, 128);
+		numbered.Paint(0, 0, 128, 128, [n](float u, float v) {
+			const float r = std::hypot(u - 0.5f, v - 0.5f) * 2;
+			const float ring = Smoothstep(0.62f, 0.68f, r) * (1 - Smoothstep(0.9f, 0.96f, r));
+			// Angle from the top, in turns; gaps centred on n evenly spaced directions.
+			float turn = std::atan2(u - 0.5f, 0.5f - v) / 6.2831853f;
+			if (turn < 0)
+				turn += 1;
+			const float slot = turn * float(n);
+			const float fromGap = std::fabs(slot - std::round(slot)) / float(n);  // turns to the nearest gap
+			const float open = Smoothstep(0.045f, 0.06f, fromGap);
+			return SRgba{1, 1, 1, ring * open + 0.25f * (1 - Smoothstep(0.6f, 0.66f, r))};
+		});
+		out.push_back({"playermarker" + std::to_string(n) + ".tga", numbered, true});
+	}
 	return out;
 }
