@@ -6,6 +6,8 @@
 // has finished, or in tools and tests that build only part of the game, check for it.
 #pragma once
 
+#include "game/CSettings.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -89,6 +91,8 @@ public:
 
 	bool Init();
 	bool InitGame();
+	// Tells standard error and the log that the stored window size gave way to another.
+	static void SayWindowFallback(int32_t width, int32_t height, const CSettings::SWindow& used, const char* why);
 	void Run();
 	void Update();
 	void Render();
