@@ -147,6 +147,15 @@ void CApplication::ResetMembers()
 	m_uFrame = 0;
 }
 
+void CApplication::SetControlMethod(int index, int32_t method)
+{
+	if (index < 0 || index >= 4)
+		return;
+	m_iControlMethod[index] = method;
+	if (m_pSettings)
+		m_pSettings->SetValue("controlmethod", CSettings::ControlMethodKey(index), method);
+}
+
 bool CApplication::Init()
 {
 	ResetMembers();
