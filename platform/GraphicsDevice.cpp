@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <unistd.h>
 
 namespace gfx
 {
@@ -604,9 +605,33 @@ namespace gfx
 			c.bValid = true;
 		}
 
+		void BindTextures(Device::Impl& d)
+		{
+			bool moved = false;
+			for (uint32_t s = 0; s < kMaxStages; ++s)
+			{
+				Texture* t = d.textures[s];
+				const GLenum target = t ? t->eTarget : 0;
+				if (d.glTextures[s] == t && d.boundTargets[s] == target)
+					continue;
+				glActiveTexture(GL_TEXTURE0 + s);
+				if (d.boundTargets[s] && d.boundTargets[s] != target)
+					glBindTexture(d.boundTargets[s], 0);
+				if (t)
+					glBindTexture(target, t->uTex);
+				d.glTextures[s] = t;
+				d.boundTargets[s] = target;
+				moved = true;
+				CountCalls(2);
+			}
+			if (moved)
+				glActiveTexture(GL_TEXTURE0);
+		}
+
 		// Everything a draw needs besides its vertices; false when the draw must not happen.
 		bool PrepareDraw(Device::Impl& d)
 		{
+			FlushBatch(d);
 			if (d.iLossState != 0 || !d.pDecl)
 				return false;
 			if (!BindTargets(d))
@@ -616,6 +641,7 @@ namespace gfx
 			for (uint32_t s = 0; s < kMaxStages; ++s)
 				if (d.samplerDirty[s])
 					ApplySampler(d, s);
+			BindTextures(d);
 			if (d.uPassProgram)
 			{
 				CountCalls(1);
@@ -645,9 +671,53 @@ namespace gfx
 			return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
 		}
 
+		// Seconds since this process started, by the kernel's account (clock ticks since boot).
+		double SecondsSinceProcessStart()
+		{
+			FILE* f = std::fopen("/proc/self/stat", "r");
+			if (!f)
+				return -1.0;
+			char text[1024] = "";
+			const size_t n = std::fread(text, 1, sizeof(text) - 1, f);
+			std::fclose(f);
+			text[n] = 0;
+			// Field 22 is the start time; the name in field 2 may hold spaces, so count from its ')'.
+			const char* p = std::strrchr(text, ')');
+			unsigned long long start = 0;
+			for (int field = 2; p && *p && field < 22; ++p)
+				if (*p == ' ')
+					++field;
+			if (!p || std::sscanf(p, "%llu", &start) != 1)
+				return -1.0;
+			timespec boot{};
+			clock_gettime(CLOCK_BOOTTIME, &boot);
+			return double(boot.tv_sec) + double(boot.tv_nsec) / 1e9 - double(start) / double(sysconf(_SC_CLK_TCK));
+		}
+
+		long PeakResidentKilobytes()
+		{
+			FILE* f = std::fopen("/proc/self/status", "r");
+			if (!f)
+				return -1;
+			char line[256];
+			long kb = -1;
+			while (std::fgets(line, sizeof(line), f))
+				if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+					break;
+			std::fclose(f);
+			return kb;
+		}
+
 		void RecordFrame(Device::Impl& d)
 		{
 			const uint64_t now = NowNs();
+			if (d.bKeepStats)
+			{
+				const double since = SecondsSinceProcessStart();
+				if (d.fFirstPresentS < 0.0)
+					d.fFirstPresentS = since;
+				d.fLastPresentS = since;
+			}
 			if (d.bKeepStats && d.uLastPresentNs)
 				d.frameRecords.push_back(
 				    {float(double(now - d.uLastPresentNs) / 1e6), d.uFrameDraws, d.uFrameStateCalls, double(now) / 1e9});
@@ -661,7 +731,11 @@ namespace gfx
 		void PrintFrameStats(const Device::Impl& d)
 		{
 			constexpr size_t kSkip = 5;
-			if (!d.bKeepStats || d.frameRecords.size() <= kSkip)
+			if (!d.bKeepStats)
+				return;
+			std::fprintf(stderr, "process stats: first_present_ms %.0f last_present_ms %.0f peak_rss_mb %.1f\n",
+			             d.fFirstPresentS * 1000.0, d.fLastPresentS * 1000.0, double(PeakResidentKilobytes()) / 1024.0);
+			if (d.frameRecords.size() <= kSkip)
 				return;
 			std::vector<float> times;
 			double total = 0, draws = 0, calls = 0;
@@ -1010,6 +1084,7 @@ namespace gfx
 		Device::Impl* d = g_pDevice;
 		if (!d || d->pDevice != this)
 			return;
+		d->bBatch = false;  // nothing more is drawn
 		while (!d->liveEffects.empty())
 		{
 			Effect* e = d->liveEffects.back();
@@ -1106,7 +1181,11 @@ namespace gfx
 		return d.iLossState == 2 ? ECooperativeLevel::NotReset : ECooperativeLevel::Ok;
 	}
 
-	void Device::ForceLoss() { g_pDevice->iLossState = 1; }
+	void Device::ForceLoss()
+	{
+		FlushBatch(*g_pDevice);
+		g_pDevice->iLossState = 1;
+	}
 
 	bool Device::Reset(const PresentParams& params)
 	{
@@ -1124,6 +1203,7 @@ namespace gfx
 			SetLastError("reset refused: the back buffer needs a size");
 			return false;
 		}
+		FlushBatch(d);
 		void* window = d.params.window;
 		d.params = params;
 		if (!d.params.window)
@@ -1148,6 +1228,7 @@ namespace gfx
 	bool Device::Present()
 	{
 		Impl& d = *g_pDevice;
+		FlushBatch(d);
 		if (d.iLossState != 0 || !d.pBackBuffer)
 			return false;
 		GLuint src = d.uReadFbo;
@@ -1198,6 +1279,7 @@ namespace gfx
 	bool Device::EndScene()
 	{
 		Impl& d = *g_pDevice;
+		FlushBatch(d);
 		if (!d.bInScene)
 			return false;
 		d.bInScene = false;
@@ -1208,6 +1290,7 @@ namespace gfx
 	bool Device::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil)
 	{
 		Impl& d = *g_pDevice;
+		FlushBatch(d);
 		if (d.iLossState != 0 || !BindTargets(d))
 			return false;
 		GLbitfield bits = 0;
@@ -1302,6 +1385,7 @@ namespace gfx
 	bool Device::ReadPixels(Surface* s, std::vector<uint8_t>& rgba, uint32_t& w, uint32_t& h)
 	{
 		Impl& d = *g_pDevice;
+		FlushBatch(d);
 		w = h = 0;
 		if (!s || s->bDead || s->IsDepth())
 			return false;
@@ -1391,21 +1475,8 @@ namespace gfx
 
 	void Device::SetTexture(uint32_t stage, Texture* t)
 	{
-		Impl& d = *g_pDevice;
-		if (stage >= kMaxStages)
-			return;
-		GLenum target = t ? t->eTarget : 0;
-		if (d.textures[stage] == t && d.boundTargets[stage] == target)
-			return;
-		d.textures[stage] = t;
-		CountCalls(3);
-		glActiveTexture(GL_TEXTURE0 + stage);
-		if (d.boundTargets[stage] && d.boundTargets[stage] != target)
-			glBindTexture(d.boundTargets[stage], 0);
-		if (t)
-			glBindTexture(target, t->uTex);
-		d.boundTargets[stage] = target;
-		glActiveTexture(GL_TEXTURE0);
+		if (stage < kMaxStages)
+			g_pDevice->textures[stage] = t;  // bound by the next draw
 	}
 
 	void Device::SetTransform(ETransform which, const float m[16])
@@ -1453,6 +1524,7 @@ namespace gfx
 			return nullptr;
 		}
 		Impl& d = *g_pDevice;
+		FlushBatch(d);
 		auto* v = new VertexDecl;
 		v->elements.assign(elements, elements + count);
 		// The attributes a declaration uses are switched on once, in its own array object;
@@ -1470,6 +1542,7 @@ namespace gfx
 		if (!v)
 			return;
 		Impl& d = *g_pDevice;
+		FlushBatch(d);
 		if (d.pDecl == v)
 			d.pDecl = nullptr;
 		if (d.uCurrentVao == v->uVao)
@@ -1765,12 +1838,117 @@ namespace gfx
 		}
 	}
 
+	namespace
+	{
+		void MakeBatchKey(const Device::Impl& d, uint32_t stride, SBatchKey& k)
+		{
+			std::memset(&k, 0, sizeof(k));
+			std::memcpy(k.renderStates, d.renderStates, sizeof(k.renderStates));
+			std::memcpy(k.samplerStates, d.samplerStates, sizeof(k.samplerStates));
+			std::memcpy(k.stageStates, d.stageStates, sizeof(k.stageStates));
+			std::memcpy(k.textures, d.textures, sizeof(k.textures));
+			std::memcpy(k.viewProj, d.transforms[1], sizeof(k.viewProj));
+			std::memcpy(k.clipPlanes, d.clipPlanes, sizeof(k.clipPlanes));
+			k.viewport = d.viewport;
+			k.scissor = d.scissor;
+			std::memcpy(k.targets, d.targets, sizeof(k.targets));
+			k.pDepthTarget = d.pDepthTarget;
+			k.pDecl = d.pDecl;
+			k.uStride = stride;
+		}
+
+		// The offset of a three-float position at the start of each vertex, or -1.
+		int PositionOffset(const VertexDecl& v)
+		{
+			for (const VertexElement& e : v.elements)
+				if (e.eUsage == EDeclUsage::Position && e.uUsageIndex == 0)
+					return e.eType == EDeclType::Float3 ? int(e.uOffset) : -1;
+			return -1;
+		}
+
+		// Copies vertex i of the caller's vertices into the batch with its position moved by
+		// the (affine) world transform, as the fixed-function vertex path would move it.
+		void AppendVertex(Device::Impl& d, const uint8_t* src, uint32_t stride, int positionOffset, const float* w)
+		{
+			const size_t at = d.batchVertices.size();
+			d.batchVertices.insert(d.batchVertices.end(), src, src + stride);
+			float p[3];
+			std::memcpy(p, src + positionOffset, sizeof(p));
+			const float out[3] = {p[0] * w[0] + p[1] * w[4] + p[2] * w[8] + w[12],
+			                      p[0] * w[1] + p[1] * w[5] + p[2] * w[9] + w[13],
+			                      p[0] * w[2] + p[1] * w[6] + p[2] * w[10] + w[14]};
+			std::memcpy(d.batchVertices.data() + at + positionOffset, out, sizeof(out));
+			++d.uBatchVertexCount;
+		}
+	}
+
+	void FlushBatch(Device::Impl& d)
+	{
+		if (!d.bBatch)
+			return;
+		d.bBatch = false;
+		if (d.uBatchVertexCount == 0)
+			return;
+		// The GL still holds the state the batch was started with; only the layout is set.
+		VertexDecl* current = d.pDecl;
+		d.pDecl = d.batchKey.pDecl;
+		BindVao(d, d.pDecl->uVao);
+		const uint32_t stride = d.batchKey.uStride;
+		const size_t at = StreamUp(GL_ARRAY_BUFFER, d.uUpVbo, d.uUpVboOffset, d.batchVertices.data(),
+		                           size_t(d.uBatchVertexCount) * stride);
+		ApplyVertexLayout(d, d.uUpVbo, at, stride);
+		++d.uFrameDraws;
+		glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(d.uBatchVertexCount));
+		d.pDecl = current;
+		d.batchVertices.clear();
+		d.uBatchVertexCount = 0;
+	}
+
 	bool Device::DrawPrimitiveUP(EPrimitive type, uint32_t prims, const void* vertices, uint32_t stride)
 	{
 		Impl& d = *g_pDevice;
 		uint32_t count = 0;
 		GLenum mode = PrimitiveMode(type, prims, count);
-		if (!vertices || !stride || prims == 0 || !PrepareDraw(d))
+		if (!vertices || !stride || prims == 0)
+			return false;
+		// Quads (two-triangle strips) and triangle lists of the fixed-function path with an
+		// affine world transform are gathered: consecutive ones whose state is the same draw
+		// as one list, in their order, so the picture is the one the separate draws make.
+		const float* w = d.transforms[0];
+		const int positionOffset = d.pDecl ? PositionOffset(*d.pDecl) : -1;
+		const bool gather = d.iLossState == 0 && !d.uPassProgram && positionOffset >= 0 &&
+		                    uint32_t(positionOffset) + 12 <= stride && w[3] == 0.0f && w[7] == 0.0f &&
+		                    w[11] == 0.0f && w[15] == 1.0f &&
+		                    ((type == EPrimitive::TriangleStrip && prims == 2) || type == EPrimitive::TriangleList);
+		if (gather)
+		{
+			SBatchKey key;
+			MakeBatchKey(d, stride, key);
+			if (!d.bBatch || std::memcmp(&key, &d.batchKey, sizeof(key)) != 0)
+			{
+				FlushBatch(d);
+				// The batch's vertices are in world space: the program gets the identity.
+				float world[16];
+				std::memcpy(world, w, sizeof(world));
+				std::memcpy(d.transforms[0], kIdentity, sizeof(kIdentity));
+				const bool ready = PrepareDraw(d);
+				std::memcpy(d.transforms[0], world, sizeof(world));
+				if (!ready)
+					return false;
+				d.batchKey = key;
+				d.bBatch = true;
+			}
+			const auto* v = static_cast<const uint8_t*>(vertices);
+			if (type == EPrimitive::TriangleStrip)
+				for (uint32_t i : {0u, 1u, 2u, 2u, 1u, 3u})  // the strip's second triangle keeps its facing
+					AppendVertex(d, v + size_t(i) * stride, stride, positionOffset, w);
+			else
+				for (uint32_t i = 0; i < count; ++i)
+					AppendVertex(d, v + size_t(i) * stride, stride, positionOffset, w);
+			d.pStream = nullptr;  // Direct3D forgets the stream after a user-pointer draw
+			return true;
+		}
+		if (!PrepareDraw(d))
 			return false;
 		BindVao(d, d.pDecl->uVao);
 		const size_t at = StreamUp(GL_ARRAY_BUFFER, d.uUpVbo, d.uUpVboOffset, vertices, size_t(count) * stride);

@@ -110,6 +110,24 @@ namespace gfx
 		double   fPresentedAt;  // seconds of the monotonic clock
 	};
 
+	// Everything a fixed-function user-pointer draw's picture depends on besides its
+	// vertices and world transform: consecutive draws with equal keys become one draw.
+	struct SBatchKey
+	{
+		uint32_t    renderStates[static_cast<size_t>(ERenderState::Count)];
+		uint32_t    samplerStates[kMaxStages][static_cast<size_t>(ESamplerState::Count)];
+		uint32_t    stageStates[kFixedStages][static_cast<size_t>(ETextureStageState::Count)];
+		Texture*    textures[kMaxStages];
+		float       viewProj[2][16];
+		float       clipPlanes[kClipPlanes][4];
+		Viewport    viewport;
+		Rect        scissor;
+		Surface*    targets[kMaxTargets];
+		Surface*    pDepthTarget;
+		VertexDecl* pDecl;
+		uint32_t    uStride;
+	};
+
 	struct Device::Impl
 	{
 		SDL_Window*   pWindow = nullptr;
@@ -146,6 +164,8 @@ namespace gfx
 		bool     samplerKnown[kMaxStages] = {};
 		bool     bAnisotropyExt = false;  // asked once at creation
 		Texture* textures[kMaxStages] = {};
+		// What the GL has bound on each unit (textures are bound at the draw that needs them).
+		Texture* glTextures[kMaxStages] = {};
 		GLenum   boundTargets[kMaxStages] = {};
 		float    transforms[3][16] = {};
 		float    clipPlanes[kClipPlanes][4] = {};
@@ -161,6 +181,11 @@ namespace gfx
 		// User-pointer draws append to these rings; a full ring is orphaned and starts over.
 		uint32_t      uUpVboOffset = 0, uUpIboOffset = 0;
 		SFixedUniformCache ffCache;
+		// The draw being gathered: its key, its vertices (world space, triangle list).
+		bool                 bBatch = false;
+		SBatchKey            batchKey{};
+		std::vector<uint8_t> batchVertices;
+		uint32_t             uBatchVertexCount = 0;
 		// Released dynamic vertex buffers and index buffers, kept for the next of their size.
 		std::vector<VertexBuffer*> parkedVbs;
 		std::vector<IndexBuffer*>  parkedIbs;
@@ -179,6 +204,7 @@ namespace gfx
 		bool                      bKeepStats = false;
 		uint64_t                  uLastPresentNs = 0;
 		std::vector<SFrameRecord> frameRecords;
+		double                    fFirstPresentS = -1.0, fLastPresentS = -1.0;  // after the process started
 
 		std::vector<Texture*>      liveTextures;
 		std::vector<Surface*>      liveDepth;
@@ -189,6 +215,10 @@ namespace gfx
 	};
 
 	extern Device::Impl* g_pDevice;
+
+	// Draws the gathered user-pointer draws, if any. Everything that touches the GL other
+	// than through a draw calls this first, while the GL still holds the gathered draws' state.
+	void FlushBatch(Device::Impl& d);
 
 	// Counts GL calls other than draws, for the frame statistics.
 	inline void CountCalls(uint32_t n) { g_pDevice->uFrameStateCalls += n; }

@@ -320,7 +320,8 @@ TEST_F(ApplicationTest, TwoPlayersGoFromTheMainMenuThroughTwoRoundsBackToTheMain
 	LinkContent();
 	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
 	                                "<controlmethod><player1 value=\"4\" /><player2 value=\"1\" /></controlmethod>\n"
-	                                "<graphics><width value=\"160\" /><height value=\"120\" /></graphics>\n");
+	                                "<graphics><width value=\"160\" /><height value=\"120\" /></graphics>\n"
+	                                "<effects><waterresolution value=\"128\" /></effects>\n");
 	test::WriteText("script.txt",
 	                "# main menu: Enter on \"play\"; pad 0 chooses \"players2\"; Enter on \"floebrawl\"\n"
 	                "5 key Enter down\n6 key Enter up\n"
@@ -375,7 +376,8 @@ TEST_F(ApplicationTest, RandomPadRoundThatOnceFrozeTheRasteriserRunsToItsLastFra
 {
 	LinkContent();
 	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
-	                                "<graphics><width value=\"400\" /><height value=\"300\" /></graphics>\n");
+	                                "<graphics><width value=\"400\" /><height value=\"300\" /></graphics>\n"
+	                                "<effects><waterresolution value=\"128\" /></effects>\n");
 	const std::string script = std::string(FLOEBRAWL_SOURCE_DIR) + "/tests/scripts/random-pads-froze.txt";
 	ASSERT_EQ(RunGame("--no-splash --seed 3 --fixed-step 0.05 --virtual-pads 4 --round 4:floebrawl --script '" + script +
 	                      "' --frames 230",
@@ -404,7 +406,8 @@ TEST_F(ApplicationTest, MissingContentIsNamedOnceAndDoesNotFloodTheLog)
 		LinkContentWithout(c.missing);
 		// A first run's missing settings file is its own (single) warning.
 		test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n<graphics><width value=\"320\" /><height "
-		                                "value=\"240\" /></graphics>\n");
+		                                "value=\"240\" /></graphics>\n"
+		                                "<effects><waterresolution value=\"128\" /></effects>\n");
 		size_t lines[2] = {};
 		for (int run = 0; run < 2; ++run)
 		{
@@ -441,7 +444,8 @@ TEST_F(ApplicationTest, ScriptEventsForPadsThatAreNotAttachedAreToldAtTheStart)
 TEST_F(ApplicationTest, TheConsoleOpensOnlyWithTheDeveloperOption)
 {
 	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
-	                                "<graphics><width value=\"320\" /><height value=\"240\" /></graphics>\n");
+	                                "<graphics><width value=\"320\" /><height value=\"240\" /></graphics>\n"
+	                                "<effects><waterresolution value=\"128\" /></effects>\n");
 	test::WriteText("key.txt", "2 key Backquote down\n3 key Backquote up\n");
 	test::WriteText("none.txt", "# nothing\n");
 	const std::string common = "--no-splash --seed 5 --fixed-step 0.05 --frames 12 --screenshot 12:";
@@ -450,4 +454,38 @@ TEST_F(ApplicationTest, TheConsoleOpensOnlyWithTheDeveloperOption)
 	ASSERT_EQ(RunGame(common + "console.png --script key.txt --console"), 0) << test::ReadText("out.txt");
 	EXPECT_EQ(test::ReadBytes("key.png"), test::ReadBytes("plain.png"));
 	EXPECT_NE(test::ReadBytes("console.png"), test::ReadBytes("plain.png"));
+}
+
+// A stored window size the display cannot give runs in the nearest one it can, says so on
+// standard error, and leaves the stored values as they were; with no window at all the run
+// stops at once with a failure and the reason.
+TEST_F(ApplicationTest, WindowSizesTheDisplayCannotGiveFallBackAndNoWindowAtAllFails)
+{
+	for (const char* width : {"-1", "100000"})
+	{
+		const std::string stored = std::string("<?xml version=\"1.0\" ?>\n<graphics><width value=\"") + width +
+		                           "\" /><height value=\"240\" /></graphics>\n";
+		test::WriteText("Settings.xml", stored);
+		std::remove("shot.png");
+		ASSERT_EQ(RunGame("--no-splash --frames 3 --screenshot 3:shot.png"), 0) << test::ReadText("out.txt");
+		const std::string out = test::ReadText("out.txt");
+		EXPECT_NE(out.find(std::string("floebrawl: the window size ") + width + " x 240 cannot be used"),
+		          std::string::npos)
+		    << out;
+		EXPECT_NE(test::ReadText("mxWarning.txt").find("cannot be used"), std::string::npos);
+		EXPECT_EQ(test::ReadText("mxError.txt").find("no device"), std::string::npos) << test::ReadText("mxError.txt");
+		int w = 0, h = 0, n = 0;
+		ASSERT_TRUE(stbi_info("shot.png", &w, &h, &n)) << width;
+		EXPECT_GT(w, 0);
+		EXPECT_GT(h, 0);
+		EXPECT_NE(test::ReadText("Settings.xml").find(std::string("<width value=\"") + width + "\" />"),
+		          std::string::npos)
+		    << test::ReadText("Settings.xml");
+	}
+
+	// A video driver without OpenGL windows: nothing can be shown.
+	std::remove("Settings.xml");
+	EXPECT_EQ(RunGame("--no-splash --frames 3", "SDL_VIDEODRIVER=dummy"), 1);
+	EXPECT_NE(test::ReadText("out.txt").find("floebrawl: no window can be made"), std::string::npos)
+	    << test::ReadText("out.txt");
 }

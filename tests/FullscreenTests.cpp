@@ -71,7 +71,8 @@ protected:
 
 TEST_F(FullscreenTest, AltEnterSwitchesBothWaysWithoutLosingTheRoundAndIsKept)
 {
-	Start("<?xml version=\"1.0\" ?>\n<graphics><width value=\"64\" /><height value=\"48\" /></graphics>\n");
+	Start("<?xml version=\"1.0\" ?>\n<graphics><width value=\"64\" /><height value=\"48\" /></graphics>\n"
+	      "<effects><waterresolution value=\"16\" /></effects>\n");
 	Frames(30);
 	ASSERT_EQ(m_pApp->GetState(), GS_PLAYING);
 	CPlayer* player = m_pApp->GetPlayerManager()->GetPlayer(0);
@@ -103,7 +104,8 @@ TEST_F(FullscreenTest, AltEnterSwitchesBothWaysWithoutLosingTheRoundAndIsKept)
 
 TEST_F(FullscreenTest, TheLastChoiceIsWrittenForTheNextStart)
 {
-	Start("<?xml version=\"1.0\" ?>\n<graphics><width value=\"64\" /><height value=\"48\" /></graphics>\n");
+	Start("<?xml version=\"1.0\" ?>\n<graphics><width value=\"64\" /><height value=\"48\" /></graphics>\n"
+	      "<effects><waterresolution value=\"16\" /></effects>\n");
 	Frames(2);
 	PressAltEnter();
 	Frames(3);
@@ -115,7 +117,8 @@ TEST_F(FullscreenTest, TheLastChoiceIsWrittenForTheNextStart)
 // Enter alone still reaches the game; Alt+Enter does not (the menus would take it as Enter).
 TEST_F(FullscreenTest, EnterWithoutAltIsAnOrdinaryKey)
 {
-	Start("<?xml version=\"1.0\" ?>\n<graphics><width value=\"64\" /><height value=\"48\" /></graphics>\n");
+	Start("<?xml version=\"1.0\" ?>\n<graphics><width value=\"64\" /><height value=\"48\" /></graphics>\n"
+	      "<effects><waterresolution value=\"16\" /></effects>\n");
 	plat::PostFocus(nullptr, true);
 	Frames(2);
 	plat::PostKey(nullptr, plat::VK_RETURN, true);
