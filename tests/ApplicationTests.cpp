@@ -406,7 +406,8 @@ TEST_F(ApplicationTest, MissingContentIsNamedOnceAndDoesNotFloodTheLog)
 		LinkContentWithout(c.missing);
 		// A first run's missing settings file is its own (single) warning.
 		test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n<graphics><width value=\"320\" /><height "
-		                                "value=\"240\" /></graphics>\n");
+		                                "value=\"240\" /></graphics>\n"
+		                                "<effects><waterresolution value=\"128\" /></effects>\n");
 		size_t lines[2] = {};
 		for (int run = 0; run < 2; ++run)
 		{

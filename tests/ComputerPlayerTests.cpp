@@ -7,6 +7,7 @@
 #include "game/CGameFlow.h"
 #include "game/CPlayer.h"
 #include "game/CPlayerManager.h"
+#include "game/CWater.h"
 #include "tests/TestSupport.h"
 
 #include <algorithm>
@@ -74,6 +75,9 @@ namespace
 		g_pApplication = app;
 		app->SetAutomation(automation);
 		EXPECT_TRUE(app->Init());
+		// Nothing is drawn, so the water's two scene passes (made in Update) go as well.
+		if (CWater* water = app->GetWater())
+			water->Destroy();
 		CPlayerManager* manager = app->GetPlayerManager();
 		record.Players.resize(size_t(players));
 		for (int i = 0; manager && i < players; ++i)
