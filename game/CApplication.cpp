@@ -147,6 +147,15 @@ void CApplication::ResetMembers()
 	m_uFrame = 0;
 }
 
+void CApplication::SetControlMethod(int index, int32_t method)
+{
+	if (index < 0 || index >= 4)
+		return;
+	m_iControlMethod[index] = method;
+	if (m_pSettings)
+		m_pSettings->SetValue("controlmethod", CSettings::ControlMethodKey(index), method);
+}
+
 bool CApplication::Init()
 {
 	ResetMembers();
@@ -177,23 +186,65 @@ bool CApplication::Init()
 	m_pWindow->Init();
 	CSettings settings;
 	settings.ReadGraphics(*m_pSettings);
-	m_iWidth = settings.m_iWidth;
-	m_iHeight = settings.m_iHeight;
+	// A size the display cannot give runs in the nearest one it can; the stored values are
+	// written back as they were (they are the launcher's to change).
+	std::vector<CSettings::SMode> modes;
+	for (const gfx::DisplayMode& m : gfx::System::GetDisplayModes(0))
+		if (m.refreshRate >= 55 && m.width <= 0xFFFF && m.height <= 0xFFFF)
+			modes.push_back({int32_t(m.width), int32_t(m.height)});
+	const gfx::DisplayMode desktopMode = gfx::System::GetDesktopMode(0);
+	const CSettings::SMode desktop = {int32_t(std::min<uint32_t>(desktopMode.width, 0xFFFF)),
+	                                  int32_t(std::min<uint32_t>(desktopMode.height, 0xFFFF))};
+	CSettings::SWindow window =
+	    CSettings::FitWindow(settings.m_iWidth, settings.m_iHeight, settings.GetCoreFullscreen(), modes, desktop);
+	if (window.bChanged)
+		SayWindowFallback(settings.m_iWidth, settings.m_iHeight, window, "the display offers no such mode");
 	m_pCore->SetName("Floebrawl");
-	m_pCore->SetWidth(settings.GetCoreWidth());
-	m_pCore->SetHeight(settings.GetCoreHeight());
-	m_pCore->SetFullscreen(settings.GetCoreFullscreen());
 	m_pCore->SetVSync(settings.GetCoreVSync());
 	m_pCore->SetRefreshRate(settings.GetCoreRefreshRate());
-	m_pCore->SetWindowHandle(m_pWindow->GetHandle());
+	auto open = [&](const CSettings::SWindow& w) {
+		m_iWidth = w.iWidth;
+		m_iHeight = w.iHeight;
+		m_pCore->SetWidth(uint16_t(w.iWidth));
+		m_pCore->SetHeight(uint16_t(w.iHeight));
+		m_pCore->SetFullscreen(w.bFullscreen);
+		return m_pWindow->GetHandle();
+	};
+	plat::WindowHandle handle = open(window);
+	if (!handle && (window.bFullscreen || window.iWidth != desktop.iWidth || window.iHeight != desktop.iHeight))
+	{
+		const CSettings::SWindow asked = window;
+		window = {desktop.iWidth, desktop.iHeight, false, true};
+		SayWindowFallback(asked.iWidth, asked.iHeight, window, "no window of that size can be made");
+		handle = open(window);
+	}
+	if (!handle)
+	{
+		std::fprintf(stderr, "floebrawl: no window can be made, not even %d x %d windowed: %s\n", window.iWidth,
+		             window.iHeight, plat::LastError());
+		mxLOGCONTEXT;
+		mxLogError("No window can be made, not even %d x %d windowed: %s\n", window.iWidth, window.iHeight,
+		           plat::LastError());
+		return false;
+	}
+	m_pCore->SetWindowHandle(handle);
 
 	// A.9 control methods.
 	settings.ReadControlMethods(*m_pSettings);
 	for (int i = 0; i < 4; ++i)
 		m_iControlMethod[i] = settings.m_aiControlMethod[i];
 
-	// A.10 - A.12 device, anisotropy, texture paths.
-	m_pCore->GetD3D()->CreateDevice(uint32_t(settings.m_iMultisampleQuality), 0);
+	// A.10 - A.12 device, anisotropy, texture paths. Without a device nothing can be shown:
+	// the run stops here, saying why.
+	if (!m_pCore->GetD3D()->CreateDevice(uint32_t(settings.m_iMultisampleQuality), 0))
+	{
+		std::fprintf(stderr, "floebrawl: no graphics device can be made on the %d x %d window: %s\n", m_iWidth,
+		             m_iHeight, gfx::LastError().c_str());
+		mxLOGCONTEXT;
+		mxLogError("No graphics device can be made on the %d x %d window: %s\n", m_iWidth, m_iHeight,
+		           gfx::LastError().c_str());
+		return false;
+	}
 	m_pCore->SetMaxAnisotropy(m_pCore->GetD3D()->GetMaxAnisotropy());
 	m_pCore->GetTextureManager()->SetPath("textures/;models/textures/;worlds/textures/");
 
@@ -240,6 +291,15 @@ bool CApplication::Init()
 	// its callback; both are in place before the first game resource loads.
 	CRenderCallbacks::Install();
 	return InitGame();
+}
+
+void CApplication::SayWindowFallback(int32_t width, int32_t height, const CSettings::SWindow& used, const char* why)
+{
+	std::fprintf(stderr, "floebrawl: the window size %d x %d cannot be used (%s); running at %d x %d, windowed\n",
+	             width, height, why, used.iWidth, used.iHeight);
+	mxLOGCONTEXT;
+	mxLogWarning("The window size %d x %d cannot be used (%s); running at %d x %d, windowed\n", width, height, why,
+	             used.iWidth, used.iHeight);
 }
 
 bool CApplication::InitGame()

@@ -13,7 +13,7 @@
 #include "game/CSettings.h"
 #include "game/GameplayLinks.h"
 
-#include <ctime>
+#include <cstdlib>
 
 using gameplay::Variable;
 
@@ -33,13 +33,9 @@ CPlayer* CPlayerManager::AddPlayer(CPlayerDefinition* definition)
 
 uint32_t CPlayerManager::ComputerSeed(int32_t number) const
 {
-	// The run's seed when it has one (--seed), so that a seeded run plays the same way.
-	uint32_t seed = 0x5EED1234u;
-	if (g_pApplication && g_pApplication->GetAutomation().bSeed)
-		seed = g_pApplication->GetAutomation().uSeed;
-	else
-		seed = static_cast<uint32_t>(std::time(nullptr));
-	return seed ^ (static_cast<uint32_t>(number) * 0x9E3779B9u) ^ (m_uRound * 0x85EBCA6Bu);
+	// From the game's random numbers, which a seeded run (--seed) fixes: the same run plays
+	// the same way, and every round of it differently.
+	return static_cast<uint32_t>(std::rand()) ^ (static_cast<uint32_t>(number) * 0x9E3779B9u);
 }
 
 void CPlayerManager::Update(float dt)
@@ -129,8 +125,6 @@ void CPlayerManager::DestroyAllPlayers()
 			delete computer;
 			computer = nullptr;
 		}
-	if (!m_Players.empty())
-		++m_uRound;
 	for (CPlayer* player : m_Players)
 	{
 		player->Destroy();

@@ -40,6 +40,4 @@ private:
 	std::vector<CPlayer*> m_Players;
 	bool                  m_bActive = false;
 	CComputerPlayer*      m_apComputers[4] = {};
-	// Rounds played so far: a rematch gives the computers fresh (but seeded) choices.
-	uint32_t              m_uRound = 0;
 };

@@ -3,6 +3,8 @@
 
 #include "game/CXml.h"
 
+#include <cstdlib>
+
 namespace
 {
 	const char* const kControlMethodTexts[CSettings::kControlMethodCount] = {
@@ -52,6 +54,36 @@ void CSettings::ReadAll(CXml& xml)
 	ReadBrightness(xml);
 	ReadWaterResolution(xml);
 	ReadAudio(xml);
+}
+
+CSettings::SWindow CSettings::FitWindow(int32_t width, int32_t height, bool fullscreen, const std::vector<SMode>& modes,
+                                       const SMode& desktop)
+{
+	SWindow out{width, height, fullscreen, false};
+	if (width > 0 && height > 0)
+		for (const SMode& m : modes)
+			if (m.iWidth >= width && m.iHeight >= height)
+				return out;
+	out.bFullscreen = false;
+	out.bChanged = true;
+	out.iWidth = desktop.iWidth;
+	out.iHeight = desktop.iHeight;
+	if (width <= 0 || height <= 0)
+		return out;
+	int64_t best = -1;
+	for (const SMode& m : modes)
+	{
+		if (m.iWidth <= 0 || m.iHeight <= 0)
+			continue;
+		const int64_t distance = std::abs(int64_t(m.iWidth) - width) + std::abs(int64_t(m.iHeight) - height);
+		if (best < 0 || distance < best)
+		{
+			best = distance;
+			out.iWidth = m.iWidth;
+			out.iHeight = m.iHeight;
+		}
+	}
+	return out;
 }
 
 std::string CSettings::ControlMethodKey(int slot)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CXml;
 
@@ -74,6 +75,25 @@ public:
 	}
 	// Only the low 8 bits of the brightness are used: a hand-set 300 behaves as 44.
 	uint8_t  GetBrightnessLevel() const { return static_cast<uint8_t>(m_iBrightness); }
+
+	// A window the display can give for the stored size. A size fits when it is positive and
+	// some display mode is at least as wide and as high (what the device asks too); one that
+	// does not is replaced by the nearest mode, windowed (the desktop mode for a size that is
+	// not positive). bChanged tells the caller to say so; the stored values stay as they are.
+	struct SMode
+	{
+		int32_t iWidth = 0;
+		int32_t iHeight = 0;
+	};
+	struct SWindow
+	{
+		int32_t iWidth = 0;
+		int32_t iHeight = 0;
+		bool    bFullscreen = false;
+		bool    bChanged = false;
+	};
+	static SWindow FitWindow(int32_t width, int32_t height, bool fullscreen, const std::vector<SMode>& modes,
+	                         const SMode& desktop);
 
 	// "player1" ... "player4" for slots 0 ... 3.
 	static std::string ControlMethodKey(int slot);

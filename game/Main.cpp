@@ -203,7 +203,7 @@ int main(int argc, char** argv)
 	application->Shutdown();
 	delete application;
 	g_pApplication = nullptr;
-	// A start-up the caller broke (a bad input script) is reported as a failure; the game
-	// itself always ends with 0.
-	return started || automation.ScriptFile.empty() ? 0 : 1;
+	// A start-up that failed (a bad input script, no window or device at all) has said why
+	// and is a failure; a game that ran always ends with 0.
+	return started ? 0 : 1;
 }

@@ -455,3 +455,37 @@ TEST_F(ApplicationTest, TheConsoleOpensOnlyWithTheDeveloperOption)
 	EXPECT_EQ(test::ReadBytes("key.png"), test::ReadBytes("plain.png"));
 	EXPECT_NE(test::ReadBytes("console.png"), test::ReadBytes("plain.png"));
 }
+
+// A stored window size the display cannot give runs in the nearest one it can, says so on
+// standard error, and leaves the stored values as they were; with no window at all the run
+// stops at once with a failure and the reason.
+TEST_F(ApplicationTest, WindowSizesTheDisplayCannotGiveFallBackAndNoWindowAtAllFails)
+{
+	for (const char* width : {"-1", "100000"})
+	{
+		const std::string stored = std::string("<?xml version=\"1.0\" ?>\n<graphics><width value=\"") + width +
+		                           "\" /><height value=\"240\" /></graphics>\n";
+		test::WriteText("Settings.xml", stored);
+		std::remove("shot.png");
+		ASSERT_EQ(RunGame("--no-splash --frames 3 --screenshot 3:shot.png"), 0) << test::ReadText("out.txt");
+		const std::string out = test::ReadText("out.txt");
+		EXPECT_NE(out.find(std::string("floebrawl: the window size ") + width + " x 240 cannot be used"),
+		          std::string::npos)
+		    << out;
+		EXPECT_NE(test::ReadText("mxWarning.txt").find("cannot be used"), std::string::npos);
+		EXPECT_EQ(test::ReadText("mxError.txt").find("no device"), std::string::npos) << test::ReadText("mxError.txt");
+		int w = 0, h = 0, n = 0;
+		ASSERT_TRUE(stbi_info("shot.png", &w, &h, &n)) << width;
+		EXPECT_GT(w, 0);
+		EXPECT_GT(h, 0);
+		EXPECT_NE(test::ReadText("Settings.xml").find(std::string("<width value=\"") + width + "\" />"),
+		          std::string::npos)
+		    << test::ReadText("Settings.xml");
+	}
+
+	// A video driver without OpenGL windows: nothing can be shown.
+	std::remove("Settings.xml");
+	EXPECT_EQ(RunGame("--no-splash --frames 3", "SDL_VIDEODRIVER=dummy"), 1);
+	EXPECT_NE(test::ReadText("out.txt").find("floebrawl: no window can be made"), std::string::npos)
+	    << test::ReadText("out.txt");
+}

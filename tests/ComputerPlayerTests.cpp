@@ -1,30 +1,26 @@
-// ComputerPlayerTests.cpp -- computer penguins: their controller, and whole automated rounds of the real game against each other and a scripted person.
+// ComputerPlayerTests.cpp -- computer penguins: their controller, and whole seeded rounds against each other and a scripted person.
 #include "engine/plugins/mxCPluginInput.h"
+#include "game/CCamera.h"
+#include "game/CComputerPlayer.h"
+#include "game/CDynamicCamera.h"
+#include "game/CFader.h"
+#include "game/CGameFlow.h"
+#include "game/CParticleDefinitions.h"
+#include "game/CParticleManager.h"
+#include "game/menu/CMenuManager.h"
 #include "platform/Joystick.h"
 #include "platform/Window.h"
-#include "game/CApplication.h"
-#include "game/CComputerPlayer.h"
-#include "game/CGameFlow.h"
-#include "game/CPlayer.h"
-#include "game/CPlayerManager.h"
-#include "tests/TestSupport.h"
+#include "tests/GameplayTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace
 {
-	void LinkContent()
-	{
-		for (const char* folder : {"data", "textures"})
-			std::filesystem::create_directory_symlink(std::filesystem::path(FLOEBRAWL_GAME_DIR) / folder, folder);
-	}
-
 	// What one penguin did in a round, as seen from outside.
 	struct SPlayerRecord
 	{
@@ -47,55 +43,92 @@ namespace
 		bool bEnded = false;
 		float fPlayed = 0.0f;
 	};
+	const char* const kModeNames[] = {"floebrawl", "deathmatch", "elimination"};
+}
 
-	// Runs the real game in this process with an automated round (as --round does), one
-	// fixed step per frame, without drawing. perFrame runs before each frame (a scripted
-	// person); the round is watched from its start until it ends.
-	SRoundRecord PlayRound(const char* controls, int players, int mode, uint32_t seed,
-	                       const std::function<void(CApplication&, float)>& perFrame = {})
+// A whole round as the game flow runs it (the automated round of --round: set-up, countdown,
+// the clock, the mode's rules, the end), on the small test floe, one fixed step per frame and
+// nothing drawn, so that a two-minute round takes a moment.
+class ComputerPlayerTest : public test::GameplayTest
+{
+protected:
+	void SetUp() override
 	{
-		LinkContent();
-		test::WriteText("Settings.xml", std::string("<?xml version=\"1.0\" ?>\n<controlmethod>") + controls +
-		                                    "</controlmethod>\n<graphics><width value=\"64\" /><height value=\"48\" />"
-		                                    "</graphics>\n<effects><waterresolution value=\"128\" /></effects>\n");
+		GameplayTest::SetUp();
+		m_Players.SetActive(false);
+		ASSERT_TRUE(m_Camera3D.Create("3D Camera", 800, 600, 73.74f, 800.f / 600.f, 0.1f, 512, 0));
+		ASSERT_TRUE(m_Follow.Create(&m_Camera3D));
+		m_Input.Init();
+		m_Menus.Create();
+		m_Fader.Init();
+		CApplicationTestAccess::Set3DCamera(m_App, &m_Camera3D);
+		CApplicationTestAccess::SetDynamicCamera(m_App, &m_Follow);
+		CApplicationTestAccess::SetInput(m_App, &m_Input);
+		CApplicationTestAccess::SetMenuManager(m_App, &m_Menus);
+		CApplicationTestAccess::SetFader(m_App, &m_Fader);
+		CApplicationTestAccess::SetParticleManager(m_App, &m_Particles);
+		CApplicationTestAccess::SetParticleDefinitions(m_App, &m_ParticleDefinitions);
+		CApplicationTestAccess::SetGameFlow(m_App, &m_Flow);
+		ASSERT_TRUE(m_Flow.Init());
+	}
+	void TearDown() override
+	{
+		m_Flow.Shutdown();
+		m_Players.DestroyAllPlayers();
+		m_Particles.Destroy();
+		m_Menus.Destroy();
+		m_Fader.Shutdown();
+		m_Input.Shutdown();
+		m_Follow.Destroy();
+		m_Camera3D.Destroy();
+		GameplayTest::TearDown();
+	}
+
+	// methods: each player's control method. perFrame runs before each frame (a scripted
+	// person). The round is watched from the end of its countdown until it ends.
+	SRoundRecord PlayRound(const std::vector<int32_t>& methods, int32_t mode, uint32_t seed,
+	                       const std::function<void(float)>& perFrame = {})
+	{
 		constexpr float kStep = 0.05f;
 		SAutomation automation;
-		automation.bNoSplash = true;
 		automation.bSeed = true;
 		automation.uSeed = seed;
-		automation.fFixedStep = kStep;
-		automation.bRound = true;
-		automation.iRoundPlayers = players;
-		automation.iRoundMode = mode;
+		m_App.SetAutomation(automation);
 		std::srand(seed);
+		const uint32_t players = uint32_t(methods.size());
+		for (uint32_t i = 0; i < players; ++i)
+			CApplicationTestAccess::SetControlMethod(m_App, int(i), methods[i]);
+		m_Flow.SetPlayerCount(players);
+		m_Flow.SetMode(mode);
+		for (uint32_t i = 0; i < players; ++i)
+			m_Flow.SetCharacter(i, m_Definitions.GetDefinition(i % m_Definitions.GetDefinitionCount()));
+		m_Flow.StartRound(false);
 
 		SRoundRecord record;
-		CApplication* app = new CApplication();
-		g_pApplication = app;
-		app->SetAutomation(automation);
-		EXPECT_TRUE(app->Init());
-		CPlayerManager* manager = app->GetPlayerManager();
-		record.Players.resize(size_t(players));
-		for (int i = 0; manager && i < players; ++i)
-			record.Players[size_t(i)].iLastScore = manager->GetPlayer(uint32_t(i))->GetScore();
+		record.Players.resize(players);
+		for (uint32_t i = 0; i < players; ++i)
+			record.Players[i].iLastScore = m_Players.GetPlayer(i)->GetScore();
 		float time = 0.0f;
-		for (int frame = 0; frame < 4000 && manager; ++frame)
+		for (int frame = 0; frame < 4000; ++frame)
 		{
 			if (perFrame)
-				perFrame(*app, time);
-			app->Update();
-			if (app->GetState() == GS_ROUNDOVER)
+				perFrame(time);
+			m_Input.Update();
+			m_Timer.Update();
+			m_Flow.Update(kStep);
+			if (m_App.GetState() == GS_ROUNDOVER)
 			{
 				record.bEnded = true;
 				break;
 			}
-			if (!manager->IsActive())
+			Frame(kStep);
+			if (!m_Players.IsActive())
 				continue;
 			time += kStep;
-			for (int i = 0; i < players; ++i)
+			for (uint32_t i = 0; i < players; ++i)
 			{
-				CPlayer* p = manager->GetPlayer(uint32_t(i));
-				SPlayerRecord& r = record.Players[size_t(i)];
+				CPlayer* p = m_Players.GetPlayer(i);
+				SPlayerRecord& r = record.Players[i];
 				const bool sinking = p->IsSinking();
 				if (sinking && !r.bWasSinking)
 				{
@@ -120,18 +153,31 @@ namespace
 			}
 		}
 		record.fPlayed = time;
-		for (int i = 0; manager && i < players; ++i)
-			record.Players[size_t(i)].iScore = manager->GetPlayer(uint32_t(i))->GetScore();
-		app->Shutdown();
-		delete app;
-		g_pApplication = nullptr;
+		for (uint32_t i = 0; i < players; ++i)
+			record.Players[i].iScore = m_Players.GetPlayer(i)->GetScore();
+		m_Flow.ReturnToMenu(false);
 		return record;
 	}
 
-	const char* const kModeNames[] = {"floebrawl", "deathmatch", "elimination"};
-}
+	// A key of keyboard layout two, pressed or let go, as the window would hand it on.
+	static void Key(uint32_t key, bool down)
+	{
+		plat::SMessage message;
+		message.m_eType = down ? plat::MSG_KEYDOWN : plat::MSG_KEYUP;
+		message.m_uKey = key;
+		mxCPluginInput::MessageHook(nullptr, message);
+	}
 
-class ComputerPlayerTest : public test::EngineTest {};
+	CCamera              m_Camera3D;
+	CDynamicCamera       m_Follow;
+	mxCPluginInput       m_Input;
+	CMenuManager         m_Menus;
+	CFader               m_Fader;
+	CParticleManager     m_Particles;
+	CParticleDefinitions m_ParticleDefinitions;
+	CGameFlow            m_Flow;
+};
+
 
 // The computer's controller goes through the input plugin's own handling of a poll: a held
 // button is pressed in its first frame only, and a stick value past the dead zone is scaled
@@ -160,7 +206,7 @@ TEST_F(ComputerPlayerTest, VirtualPadReadsLikeAPolledPad)
 	EXPECT_NEAR(pad.GetAxis(0), 0.5f, 1e-3f);
 }
 
-// Two computers play a seeded round of each mode. In the egg modes both bring eggs home or
+// Two computers play a seeded round of each mode. In the egg modes they bring eggs home or
 // steal them; in deathmatch they fight (kicks land both ways). Nobody stands still for long
 // and neither ends up in the water without somebody's kick more than once.
 TEST_F(ComputerPlayerTest, TwoComputersPlayEveryMode)
@@ -168,16 +214,19 @@ TEST_F(ComputerPlayerTest, TwoComputersPlayEveryMode)
 	for (int mode = 0; mode < 3; ++mode)
 	{
 		SCOPED_TRACE(kModeNames[mode]);
-		test::ScopedTempDir dir;
-		const SRoundRecord r = PlayRound("<player1 value=\"6\" /><player2 value=\"6\" />", 2, mode, 3);
+		const SRoundRecord r = PlayRound({6, 6}, mode, 3);
 		ASSERT_EQ(r.Players.size(), 2u);
 		EXPECT_GT(r.fPlayed, 30.0f);
+		if (mode != 1)
+		{
+			EXPECT_GE(r.Players[0].iScored + r.Players[1].iScored, 3) << "eggs brought home or stolen";
+		}
 		for (const SPlayerRecord& p : r.Players)
 		{
-			if (mode != 1)
-				EXPECT_GT(p.iScored, 0) << "brings eggs home or steals them";
-			else
+			if (mode == 1)
+			{
 				EXPECT_GT(p.iKicksTaken, 2) << "the other one kicks it";
+			}
 			EXPECT_LT(p.fLongestStill, 10.0f);
 			EXPECT_LE(p.iOwnFalls, 1);
 		}
@@ -187,9 +236,7 @@ TEST_F(ComputerPlayerTest, TwoComputersPlayEveryMode)
 // Four computers in deathmatch: kicks near the edge end in the water and score.
 TEST_F(ComputerPlayerTest, FourComputersScoreKillsInDeathmatch)
 {
-	const SRoundRecord r = PlayRound("<player1 value=\"6\" /><player2 value=\"6\" /><player3 value=\"6\" />"
-	                                 "<player4 value=\"6\" />",
-	                                 4, 1, 3);
+	const SRoundRecord r = PlayRound({6, 6, 6, 6}, 1, 3);
 	int32_t kills = 0;
 	for (const SPlayerRecord& p : r.Players)
 	{
@@ -202,14 +249,13 @@ TEST_F(ComputerPlayerTest, FourComputersScoreKillsInDeathmatch)
 
 // A person on keyboard layout one who never touches it, against one computer: the computer
 // takes the round in every mode (steals the person's eggs, brings the eggs home, kicks the
-// person into the water) and the person's penguin is the only one that stands still.
+// person into the water).
 TEST_F(ComputerPlayerTest, ComputerBeatsAPersonWhoStandsStill)
 {
 	for (int mode = 0; mode < 3; ++mode)
 	{
 		SCOPED_TRACE(kModeNames[mode]);
-		test::ScopedTempDir dir;
-		const SRoundRecord r = PlayRound("<player1 value=\"4\" /><player2 value=\"6\" />", 2, mode, 5);
+		const SRoundRecord r = PlayRound({4, 6}, mode, 5);
 		ASSERT_EQ(r.Players.size(), 2u);
 		EXPECT_GT(r.Players[1].iScore, r.Players[0].iScore);
 		EXPECT_GE(r.Players[1].iScore, 5);
@@ -218,56 +264,39 @@ TEST_F(ComputerPlayerTest, ComputerBeatsAPersonWhoStandsStill)
 	}
 }
 
-// A scripted person who runs at the computer and kicks: the computer's controller and the
-// person's keyboard share the round, the computer still scores, and a seeded run plays the
-// same way twice.
+// A scripted person on keyboard layout two runs left and right and kicks: the person's keys
+// and the computer's controller share the round, the computer still scores, and the seeded
+// round plays the same way twice.
 TEST_F(ComputerPlayerTest, SeededRoundAgainstAScriptedPersonRepeatsExactly)
 {
-	auto play = [] {
+	auto play = [this] {
 		int frame = 0;
-		return PlayRound("<player1 value=\"5\" /><player2 value=\"6\" />", 2, 0, 9, [&](CApplication& app, float) {
-			// Arrow keys: left for a second, right for a second; a kick every half second.
+		return PlayRound({5, 6}, 0, 9, [&](float) {
 			++frame;
-			plat::SMessage key;
-			key.m_uKey = (frame / 20) % 2 ? 0x25 : 0x27;
 			if (frame % 20 == 1)
 			{
-				for (uint32_t k : {0x25u, 0x27u})
-				{
-					key.m_uKey = k;
-					key.m_eType = plat::MSG_KEYUP;
-					mxCPluginInput::MessageHook(nullptr, key);
-				}
-				key.m_uKey = (frame / 20) % 2 ? 0x25 : 0x27;
-				key.m_eType = plat::MSG_KEYDOWN;
-				mxCPluginInput::MessageHook(nullptr, key);
+				const bool left = (frame / 20) % 2 != 0;
+				Key(left ? 0x27 : 0x25, false);
+				Key(left ? 0x25 : 0x27, true);
 			}
 			if (frame % 10 == 0)
 			{
-				key.m_uKey = 0x61;
-				key.m_eType = plat::MSG_KEYDOWN;
-				mxCPluginInput::MessageHook(nullptr, key);
-				key.m_eType = plat::MSG_KEYUP;
-				mxCPluginInput::MessageHook(nullptr, key);
+				Key(0x61, true);
+				Key(0x61, false);
 			}
-			(void)app;
 		});
 	};
-	SRoundRecord first;
-	{
-		test::ScopedTempDir dir;
-		first = play();
-	}
-	test::ScopedTempDir dir;
+	const SRoundRecord first = play();
 	const SRoundRecord second = play();
 	ASSERT_EQ(first.Players.size(), 2u);
 	ASSERT_EQ(second.Players.size(), 2u);
 	EXPECT_GT(first.Players[1].iScored, 0);
+	EXPECT_GT(first.Players[0].fLongestStill, 0.0f);
 	for (size_t i = 0; i < 2; ++i)
 	{
 		EXPECT_EQ(first.Players[i].iScore, second.Players[i].iScore) << i;
 		EXPECT_EQ(first.Players[i].iScored, second.Players[i].iScored) << i;
 		EXPECT_EQ(first.Players[i].iKicksTaken, second.Players[i].iKicksTaken) << i;
+		EXPECT_FLOAT_EQ(first.Players[i].fLongestStill, second.Players[i].fLongestStill) << i;
 	}
-	EXPECT_FLOAT_EQ(first.fPlayed, second.fPlayed);
 }

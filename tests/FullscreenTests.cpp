@@ -72,7 +72,7 @@ protected:
 TEST_F(FullscreenTest, AltEnterSwitchesBothWaysWithoutLosingTheRoundAndIsKept)
 {
 	Start("<?xml version=\"1.0\" ?>\n<graphics><width value=\"64\" /><height value=\"48\" /></graphics>\n"
-	      "<effects><waterresolution value=\"128\" /></effects>\n");
+	      "<effects><waterresolution value=\"16\" /></effects>\n");
 	Frames(30);
 	ASSERT_EQ(m_pApp->GetState(), GS_PLAYING);
 	CPlayer* player = m_pApp->GetPlayerManager()->GetPlayer(0);
@@ -105,7 +105,7 @@ TEST_F(FullscreenTest, AltEnterSwitchesBothWaysWithoutLosingTheRoundAndIsKept)
 TEST_F(FullscreenTest, TheLastChoiceIsWrittenForTheNextStart)
 {
 	Start("<?xml version=\"1.0\" ?>\n<graphics><width value=\"64\" /><height value=\"48\" /></graphics>\n"
-	      "<effects><waterresolution value=\"128\" /></effects>\n");
+	      "<effects><waterresolution value=\"16\" /></effects>\n");
 	Frames(2);
 	PressAltEnter();
 	Frames(3);
@@ -118,7 +118,7 @@ TEST_F(FullscreenTest, TheLastChoiceIsWrittenForTheNextStart)
 TEST_F(FullscreenTest, EnterWithoutAltIsAnOrdinaryKey)
 {
 	Start("<?xml version=\"1.0\" ?>\n<graphics><width value=\"64\" /><height value=\"48\" /></graphics>\n"
-	      "<effects><waterresolution value=\"128\" /></effects>\n");
+	      "<effects><waterresolution value=\"16\" /></effects>\n");
 	plat::PostFocus(nullptr, true);
 	Frames(2);
 	plat::PostKey(nullptr, plat::VK_RETURN, true);

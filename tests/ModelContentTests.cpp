@@ -447,8 +447,11 @@ namespace
 		// Clouds: somewhere between the two the picture is much lighter than the air around it.
 		uint32_t cloudy = 0;
 		for (uint32_t y = sky.uHeight / 4; y < sky.uHeight * 3 / 4; ++y)
+		{
+			const uint8_t air = Median(sky.Rgb.data(), sky.uWidth, 3, 0, y, sky.uWidth, y + 1)[0];
 			for (uint32_t x = 0; x < sky.uWidth; ++x)
-				cloudy += sky.At(x, y)[0] > 0xC8;
+				cloudy += sky.At(x, y)[0] > air + 40;
+		}
 		EXPECT_GT(cloudy, sky.uWidth * sky.uHeight / 40) << "no clouds";
 
 		for (const SPicture& p : {water, Transposed(water)})

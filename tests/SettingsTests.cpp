@@ -212,3 +212,40 @@ TEST(SettingsTables, WaterQualities)
 	EXPECT_EQ(CSettings::WaterQualityIndex(1000), -1);
 	EXPECT_EQ(CSettings::WaterQualityIndex(0), -1);
 }
+
+// The window the game opens for a stored size: as stored when some display mode holds it,
+// else the nearest mode, windowed; a size that is not positive gets the desktop mode.
+TEST(SettingsTables, WindowSizesTheDisplayCannotGiveFallBackToTheNearestMode)
+{
+	const std::vector<CSettings::SMode> modes = {{640, 480}, {1024, 768}, {1920, 1080}};
+	const CSettings::SMode desktop = {1920, 1080};
+	const struct
+	{
+		int32_t width, height;
+		bool    fullscreen;
+		int32_t wantWidth, wantHeight;
+		bool    wantFullscreen, changed;
+	} cases[] = {
+	    {800, 600, false, 800, 600, false, false},      // inside a mode: as stored
+	    {1024, 768, true, 1024, 768, true, false},      // a listed mode, full screen
+	    {400, 300, false, 400, 300, false, false},
+	    {-1, 600, false, 1920, 1080, false, true},      // not a size: the desktop
+	    {800, 0, true, 1920, 1080, false, true},
+	    {100000, 600, false, 1920, 1080, false, true},  // too wide: the nearest, the widest
+	    {1280, 1440, true, 1024, 768, false, true},     // higher than every mode: the closest in both sides
+	    {2000, 500, false, 1920, 1080, false, true},
+	};
+	for (const auto& c : cases)
+	{
+		const CSettings::SWindow w = CSettings::FitWindow(c.width, c.height, c.fullscreen, modes, desktop);
+		EXPECT_EQ(w.iWidth, c.wantWidth) << c.width << "x" << c.height;
+		EXPECT_EQ(w.iHeight, c.wantHeight) << c.width << "x" << c.height;
+		EXPECT_EQ(w.bFullscreen, c.wantFullscreen) << c.width << "x" << c.height;
+		EXPECT_EQ(w.bChanged, c.changed) << c.width << "x" << c.height;
+	}
+	// A display that lists nothing but its desktop mode: 1280 x 720 does not fit 1024 x 768.
+	const CSettings::SWindow w = CSettings::FitWindow(1280, 720, true, {{1024, 768}}, {1024, 768});
+	EXPECT_TRUE(w.bChanged);
+	EXPECT_EQ(w.iWidth, 1024);
+	EXPECT_FALSE(w.bFullscreen);
+}

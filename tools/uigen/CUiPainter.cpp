@@ -407,10 +407,12 @@ void CUiPainter::Stone(float lcx, float lcy, float h)
 		      return SColour::Hex(0xC3CCD6).Lerp(SColour::Hex(0x6B7788), t);
 	      },
 	      x0, y0, x1, y1);
-	Fill(Capsule(cx + r * 0.1f, cy + r * 0.05f, cx + r * 0.45f, cy + r * 0.35f, r * 0.04f), SColour::Hex(0x4A5566), x0, y0,
-	     x1, y1);
-	Fill(Capsule(cx + r * 0.45f, cy + r * 0.35f, cx + r * 0.7f, cy + r * 0.3f, r * 0.04f), SColour::Hex(0x4A5566), x0, y0,
-	     x1, y1);
+	// A jagged crack down the front.
+	const float crack[4][2] = {{0.15f, -0.42f}, {0.3f, -0.12f}, {0.14f, 0.12f}, {0.32f, 0.42f}};
+	for (int i = 0; i < 3; ++i)
+		Fill(Capsule(cx + crack[i][0] * r, cy + crack[i][1] * r, cx + crack[i + 1][0] * r, cy + crack[i + 1][1] * r,
+		             r * 0.045f),
+		     SColour::Hex(0x4A5566), x0, y0, x1, y1);
 	Fill(CCanvas::Ellipse(cx - r * 0.35f, cy - r * 0.45f, r * 0.22f, r * 0.12f), SColour::Hex(0xFFFFFF, 0.7f), x0, y0, x1, y1);
 }
 
