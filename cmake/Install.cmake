@@ -4,11 +4,12 @@
 # DIR/share the desktop entries and the icon.
 set(FLOEBRAWL_INSTALL_DIR lib/floebrawl)
 
+# The content lives in folders and the programs have no extension: a loose file at the top
+# (Settings.xml, the logs, screenshots or results of a run) is what running from the build
+# folder left there, and belongs to that developer, not to the install.
+string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" _game_dir_regex "${FLOEBRAWL_GAME_DIR}")
 install(DIRECTORY ${FLOEBRAWL_GAME_DIR}/ DESTINATION ${FLOEBRAWL_INSTALL_DIR} USE_SOURCE_PERMISSIONS
-  # What running from the build folder leaves there belongs to that developer, not the install.
-  PATTERN "Settings.xml" EXCLUDE
-  PATTERN "Settings.xml.*.tmp" EXCLUDE
-  PATTERN "mx*.txt" EXCLUDE)
+  REGEX "^${_game_dir_regex}/[^/]*\\.[^/]*$" EXCLUDE)
 
 set(FLOEBRAWL_MARKER ${CMAKE_BINARY_DIR}/generated/floebrawl-installed.txt)
 file(WRITE ${FLOEBRAWL_MARKER}

@@ -529,7 +529,9 @@ void DefaultRenderCallback(mxCMesh* mesh)
 			                        filter == gfx::FilterAnisotropic ? gfx::FilterLinear : filter);
 			device->SetSamplerState(s, ESamplerState::MipFilter,
 			                        filter == gfx::FilterAnisotropic ? gfx::FilterLinear : filter);
-			device->SetSamplerState(s, ESamplerState::MaxAnisotropy, core->GetMaxAnisotropy());
+			// Anisotropy pays only on surfaces seen at a grazing angle: the ground. Models
+			// face the camera and are filtered trilinearly.
+			device->SetSamplerState(s, ESamplerState::MaxAnisotropy, model ? 1u : core->GetMaxAnisotropy());
 		}
 		char technique[64] = "";
 		if (model && models && models->UsesShaderSkinning() && model->m_bAnimated && mesh->m_uVertexCount &&

@@ -147,6 +147,15 @@ void CApplication::ResetMembers()
 	m_uFrame = 0;
 }
 
+void CApplication::SetControlMethod(int index, int32_t method)
+{
+	if (index < 0 || index >= 4)
+		return;
+	m_iControlMethod[index] = method;
+	if (m_pSettings)
+		m_pSettings->SetValue("controlmethod", CSettings::ControlMethodKey(index), method);
+}
+
 bool CApplication::Init()
 {
 	ResetMembers();
@@ -330,6 +339,17 @@ bool CApplication::InitGame()
 	// B.6 sound; the menu music starts at once.
 	loading->Step("Sound");
 	m_pSoundManager->Create(m_pCore->GetFileSystem());
+	{
+		CSettings audio;
+		audio.ReadAudio(*m_pSettings);
+		if (audio.GetMusicVolume() != audio.m_iMusicVolume || audio.GetEffectsVolume() != audio.m_iEffectsVolume)
+		{
+			mxLOGCONTEXT;
+			mxLogWarning("Volumes run from 0 to 100: music %d and effects %d are played as %d and %d\n",
+			             audio.m_iMusicVolume, audio.m_iEffectsVolume, audio.GetMusicVolume(), audio.GetEffectsVolume());
+		}
+		m_pSoundManager->SetVolumes(audio.GetMusicVolume(), audio.GetEffectsVolume());
+	}
 	loading->Step("Sounds");
 	m_pSoundManager->Load("data/sounds.xml", true);
 	m_pGameFlow->PlayMenuMusic();
@@ -688,6 +708,16 @@ bool CApplication::Shutdown()
 	ShutdownAndDelete(m_pFonts);
 	ShutdownAndDelete(m_pConsole);
 	plat::DetachVirtualPads();
+
+	// Alt+Enter's choice is kept for the next start; a file whose flag already says so is
+	// left as it was written.
+	if (m_pCore && m_pSettings)
+	{
+		CSettings stored;
+		m_pSettings->GetValue("graphics", "fullscreen", stored.m_iFullscreen);
+		if (stored.GetCoreFullscreen() != m_pCore->GetFullscreen())
+			m_pSettings->SetValue("graphics", "fullscreen", int32_t(m_pCore->GetFullscreen() ? 1 : 0));
+	}
 
 	// F.4 - F.6 device, window, engine core.
 	if (m_pCore && m_pCore->GetD3D())

@@ -142,6 +142,9 @@ public:
 	CModelFactory*          GetEggFactory() const { return m_pEggFactory; }
 	float                   GetWaterLevel() const { return m_fWaterLevel; }
 	int32_t                 GetControlMethod(int index) const { return index >= 0 && index < 4 ? m_iControlMethod[index] : 0; }
+	// A player's device changed while the game runs (joining from another device); it is
+	// also written to the settings document, so the next start keeps it.
+	void                    SetControlMethod(int index, int32_t method);
 	CCamera*                Get2DCamera() const { return m_p2DCamera; }
 	CCamera*                Get3DCamera() const { return m_p3DCamera; }
 	int32_t                 GetWidth() const { return m_iWidth; }

@@ -15,7 +15,7 @@
 namespace
 {
 	CGameFolders::SFolders g_Folders;
-	std::string            g_CallerFolder;  // the working directory the program was started in
+	std::string g_CallerFolder; // the working directory the program was started in
 
 	bool Absolute(const char* path)
 	{
@@ -35,7 +35,7 @@ namespace
 			base.pop_back();
 		return base + "/" + CGameFolders::kFolderName;
 	}
-}
+} // namespace
 
 CGameFolders::SFolders CGameFolders::Resolve(const std::string& programFolder, bool installed,
                                              const SEnvironment& environment)

@@ -26,10 +26,10 @@ public:
 
 	struct SFolders
 	{
-		bool        bInstalled = false;
-		std::string ProgramFolder;   // the running program's folder, without a trailing slash
-		std::string SettingsFolder;  // empty: the working directory
-		std::string LogFolder;       // empty: the working directory
+		bool bInstalled = false;
+		std::string ProgramFolder;  // the running program's folder, without a trailing slash
+		std::string SettingsFolder; // empty: the working directory
+		std::string LogFolder;      // empty: the working directory
 	};
 
 	// Installed or not, and the folders that follows from it. Relative XDG values are

@@ -1,6 +1,9 @@
 // CParticleDefinitions.cpp -- reading "data/emitters.xml" into particle definitions.
 #include "game/CParticleDefinitions.h"
 
+#include "engine/mxCCore.h"
+#include "engine/mxCTexture.h"
+#include "engine/mxCTextureManager.h"
 #include "engine/mxLog.h"
 #include "game/CXml.h"
 
@@ -90,6 +93,7 @@ namespace
 
 void CParticleDefinitions::Load(const char* fileName)
 {
+	ReleaseTextures();
 	m_Definitions.clear();
 	TiXmlDocument document;
 	if (!fileName)
@@ -106,6 +110,7 @@ void CParticleDefinitions::Load(const char* fileName)
 
 void CParticleDefinitions::LoadFromBytes(const char* bytes, size_t size, const char* name)
 {
+	ReleaseTextures();
 	m_Definitions.clear();
 	TiXmlDocument document;
 	if (!CXml::ParseDocument(document, bytes, size, name ? name : ""))
@@ -120,6 +125,7 @@ void CParticleDefinitions::LoadFromBytes(const char* bytes, size_t size, const c
 
 void CParticleDefinitions::LoadFromText(const char* text)
 {
+	ReleaseTextures();
 	m_Definitions.clear();
 	TiXmlDocument document;
 	document.Parse(text ? text : "");
@@ -206,7 +212,10 @@ SParticleDefinition* CParticleDefinitions::Get(const char* name)
 {
 	for (SParticleDefinition& def : m_Definitions)
 		if (name && def.Name == name)
+		{
+			HoldTexture(def);
 			return &def;
+		}
 	mxLOGCONTEXT;
 	mxLogError("Particle definition %s not found.\n", name ? name : "(null)");
 	return nullptr;
@@ -216,6 +225,7 @@ bool CParticleDefinitions::Destroy()
 {
 	mxLOGCONTEXT;
 	mxLog("Destroying CEmitterDefinitions\n");
+	ReleaseTextures();
 	m_Definitions.clear();
 	return true;
 }
@@ -233,4 +243,33 @@ void CParticleDefinitions::ScaleScreenEffects(float scale)
 		d.Gravity *= scale;
 		d.Position *= scale;
 	}
+}
+
+void CParticleDefinitions::HoldTexture(const SParticleDefinition& definition)
+{
+	if (definition.TextureName.empty())
+		return;
+	for (const auto& held : m_HeldTextures)
+		if (held.first == &definition)
+			return;
+	mxCCore* core = mxCCore::GetInstance();
+	mxCTextureManager* textures = core ? core->GetTextureManager() : nullptr;
+	if (!textures)
+		return;
+	mxCTexture* texture = textures->Create(definition.TextureName.c_str());
+	// A missing picture comes back as the black stand-in, which emitters do not draw with.
+	if (texture && std::strcmp(texture->GetName(), "mx_embedded_black") == 0 &&
+	    definition.TextureName != "mx_embedded_black")
+		textures->Destroy(texture);
+	m_HeldTextures.emplace_back(&definition, texture);
+}
+
+void CParticleDefinitions::ReleaseTextures()
+{
+	mxCCore* core = mxCCore::GetInstance();
+	mxCTextureManager* textures = core ? core->GetTextureManager() : nullptr;
+	for (auto& held : m_HeldTextures)
+		if (held.second && textures)
+			textures->Destroy(held.second);
+	m_HeldTextures.clear();
 }

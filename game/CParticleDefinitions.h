@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <utility>
+#include <vector>
 
+class mxCTexture;
 class mxCTransform;
 class TiXmlDocument;
 
@@ -56,7 +59,10 @@ public:
 	void LoadFromText(const char* text);
 	// The file's bytes already in memory, read as Load reads the file; name stands for it.
 	void LoadFromBytes(const char* bytes, size_t size, const char* name);
-	// The first definition of that name, or null after an error message.
+	// The first definition of that name, or null after an error message. A textured
+	// definition's texture is made at its first Get (the spawn that needs it) and held
+	// from then on, until the definitions go (Load, Destroy): emitters that come and go
+	// then find it made, instead of making, uploading and freeing it each time.
 	SParticleDefinition* Get(const char* name);
 	bool Destroy();
 	// Screen-space effects are written for a 1280-pixel-wide screen: their size, growth,
@@ -70,7 +76,12 @@ public:
 
 private:
 	void Read(const TiXmlDocument& document, const char* source);
+	void HoldTexture(const SParticleDefinition& definition);
+	void ReleaseTextures();
 
 	// A list, so that pointers handed out by Get stay valid while others are added.
 	std::list<SParticleDefinition> m_Definitions;
+	// Definitions whose texture has been asked for, with the reference held (null when the
+	// texture is missing, so that it is not looked for again here).
+	std::vector<std::pair<const SParticleDefinition*, mxCTexture*>> m_HeldTextures;
 };

@@ -364,7 +364,8 @@ void CParticleEmitter::Render()
 		device->SetSamplerState(0, gfx::ESamplerState::MinFilter, filter);
 		device->SetSamplerState(0, gfx::ESamplerState::MagFilter, filter);
 		device->SetSamplerState(0, gfx::ESamplerState::MipFilter, filter);
-		device->SetSamplerState(0, gfx::ESamplerState::MaxAnisotropy, mxCCore::GetInstance()->GetMaxAnisotropy());
+		// Particles face the camera: anisotropic sampling would cost without showing.
+		device->SetSamplerState(0, gfx::ESamplerState::MaxAnisotropy, 1);
 		device->SetTexture(0, m_pTexture->GetTexture());
 		device->SetTextureStageState(0, gfx::ETextureStageState::AlphaOp, gfx::OpModulate);
 		device->SetTextureStageState(0, gfx::ETextureStageState::AlphaArg1, gfx::ArgTexture);

@@ -22,6 +22,7 @@
 #include "game/CPlayerDefinition.h"
 #include "game/CPlayerManager.h"
 #include "game/CPowerup.h"
+#include "game/CSettings.h"
 #include "game/GameplayLinks.h"
 #include "game/RandomFloat.h"
 #include "engine/mxCLight.h"
@@ -113,7 +114,7 @@ bool CPlayer::Create(int32_t playerNumber, CPlayerDefinition* definition)
 		CPlayerDefManager* defs = g_pApplication->GetPlayerDefinitions();
 		const std::string name = "marker_" + std::to_string(playerNumber);
 		m_pMarker = sprites->Create(name.c_str(), 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, m_uMarkerColor,
-		                            defs ? defs->GetPlayerMarkerTexture() : nullptr);
+		                            defs ? defs->GetPlayerMarkerTexture(playerNumber) : nullptr);
 	}
 	if (m_pMarker)
 	{
@@ -272,10 +273,12 @@ mxCVector3 CPlayer::ReadController()
 		m_uInput = m_uScriptedInput;
 		d = m_vScriptedDirection;
 	}
-	else if (input && method >= 0 && method <= 3)
+	else if ((input && method >= 0 && method <= 3) || (method == CSettings::kControlComputer && m_pVirtualPad))
 	{
-		// Not normalised: the stick's deflection is the push (up to √2 on a diagonal).
-		const mxCPluginInput::CJoystick& pad = input->GetJoystick(static_cast<uint32_t>(method));
+		// Not normalised: the stick's deflection is the push (up to √2 on a diagonal). A
+		// computer player's controller is read the same way as a pad.
+		const mxCPluginInput::CJoystick& pad =
+		    method == CSettings::kControlComputer ? *m_pVirtualPad : input->GetJoystick(static_cast<uint32_t>(method));
 		d.Set(-pad.GetAxis(0), 0.0f, -pad.GetAxis(1));
 		if (pad.IsButtonPressed(2))
 			m_uInput |= INPUT_KICK;

@@ -6,6 +6,7 @@
 #include "engine/mxCTransform.h"
 #include "engine/mxCVector2.h"
 #include "engine/mxCVector3.h"
+#include "engine/plugins/mxCPluginInput.h"
 #include "game/CSoundManager.h"
 
 #include <cstdint>
@@ -117,6 +118,11 @@ public:
 	mxCSprite*        GetMarker() const { return m_pMarker; }
 	bool              IsMarkerShown() const { return !m_bFalling && !IsSinking(); }
 
+	// The controller of a computer player (control method 6): read exactly like a gamepad
+	// slot. Null, or another method, leaves the player to its own device.
+	void SetVirtualPad(const mxCPluginInput::CJoystick* pad) { m_pVirtualPad = pad; }
+	const mxCPluginInput::CJoystick* GetVirtualPad() const { return m_pVirtualPad; }
+
 	// Scripted input for tests and replays: when set, these flags and this direction
 	// replace the controller for every following Update.
 	void SetScriptedInput(bool enabled, uint32_t flags = 0, const mxCVector3& direction = mxCVector3(0.0f))
@@ -180,6 +186,8 @@ private:
 	mxCAnimation*      m_apAnimations[ANIM_COUNT] = {};
 	CSoundManager::SoundHandle m_pPowerupLoop = nullptr;
 	uint32_t           m_uCallbackId = 0;
+
+	const mxCPluginInput::CJoystick* m_pVirtualPad = nullptr;
 
 	bool       m_bScripted = false;
 	uint32_t   m_uScriptedInput = 0;

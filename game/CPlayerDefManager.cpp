@@ -150,6 +150,8 @@ bool CPlayerDefManager::Create(const std::string& fileName)
 		m_apRock[n - 1][1] = gametex::Load((prefix + "_specular.dds").c_str());
 	}
 	m_pMarker = gametex::Load("playermarker.tga");
+	for (int n = 1; n <= 4; ++n)
+		m_apMarkers[n - 1] = gametex::Load(("playermarker" + std::to_string(n) + ".tga").c_str());
 	return true;
 }
 
@@ -170,6 +172,12 @@ bool CPlayerDefManager::Destroy()
 				gametex::Release(texture);
 	if (m_pMarker)
 		gametex::Release(m_pMarker);
+	for (mxCTexture*& marker : m_apMarkers)
+	{
+		if (marker)
+			gametex::Release(marker);
+		marker = nullptr;
+	}
 	for (CPlayerDefinition* definition : m_Definitions)
 	{
 		definition->Destroy();

@@ -46,7 +46,13 @@ public:
 	// Player number 1–4.
 	mxCTexture* GetRockDiffuseTexture(int32_t player) const { return ValidPlayer(player) ? m_apRock[player - 1][0] : nullptr; }
 	mxCTexture* GetRockSpecularTexture(int32_t player) const { return ValidPlayer(player) ? m_apRock[player - 1][1] : nullptr; }
-	mxCTexture* GetPlayerMarkerTexture() const { return m_pMarker; }
+	// The ground ring of player number 1–4 (broken by that many gaps); the plain ring for
+	// another number, or when the numbered one is missing.
+	mxCTexture* GetPlayerMarkerTexture(int32_t playerNumber = 0) const
+	{
+		mxCTexture* numbered = playerNumber >= 1 && playerNumber <= 4 ? m_apMarkers[playerNumber - 1] : nullptr;
+		return numbered ? numbered : m_pMarker;
+	}
 
 	// Unique names and files of the shared animations, by ID.
 	static const char* GetGlobalAnimationName(uint32_t id);
@@ -58,5 +64,6 @@ private:
 	mxCAnimation*                   m_apAnimations[kGlobalAnimationCount] = {};
 	mxCTexture*                     m_apRock[4][2] = {};
 	mxCTexture*                     m_pMarker = nullptr;
+	mxCTexture*                     m_apMarkers[4] = {};
 	std::vector<CPlayerDefinition*> m_Definitions;
 };

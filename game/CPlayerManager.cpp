@@ -3,26 +3,47 @@
 
 #include "engine/mxLog.h"
 #include "game/CApplication.h"
+#include "game/CComputerPlayer.h"
 #include "game/CEgg.h"
 #include "game/CEggManager.h"
 #include "game/CNest.h"
 #include "game/CNestManager.h"
 #include "game/CPlayer.h"
 #include "game/CPowerup.h"
+#include "game/CSettings.h"
 #include "game/GameplayLinks.h"
+
+#include <cstdlib>
 
 using gameplay::Variable;
 
 CPlayer* CPlayerManager::AddPlayer(CPlayerDefinition* definition)
 {
 	CPlayer* player = new CPlayer;
-	player->Create(static_cast<int32_t>(m_Players.size() + 1), definition);
+	const int32_t number = static_cast<int32_t>(m_Players.size() + 1);
+	player->Create(number, definition);
 	m_Players.push_back(player);
+	if (number <= 4 && g_pApplication && g_pApplication->GetControlMethod(number - 1) == CSettings::kControlComputer)
+	{
+		m_apComputers[number - 1] = new CComputerPlayer;
+		m_apComputers[number - 1]->Create(player, ComputerSeed(number));
+	}
 	return player;
+}
+
+uint32_t CPlayerManager::ComputerSeed(int32_t number) const
+{
+	// From the game's random numbers, which a seeded run (--seed) fixes: the same run plays
+	// the same way, and every round of it differently.
+	return static_cast<uint32_t>(std::rand()) ^ (static_cast<uint32_t>(number) * 0x9E3779B9u);
 }
 
 void CPlayerManager::Update(float dt)
 {
+	// The computers look and press before the players read their controllers.
+	for (CComputerPlayer* computer : m_apComputers)
+		if (computer)
+			computer->Update(dt);
 	for (CPlayer* player : m_Players)
 		player->Update(dt);
 
@@ -97,6 +118,13 @@ void CPlayerManager::Render()
 
 void CPlayerManager::DestroyAllPlayers()
 {
+	for (CComputerPlayer*& computer : m_apComputers)
+		if (computer)
+		{
+			computer->Destroy();
+			delete computer;
+			computer = nullptr;
+		}
 	for (CPlayer* player : m_Players)
 	{
 		player->Destroy();

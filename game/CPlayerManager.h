@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+class CComputerPlayer;
 class CPlayer;
 class CPlayerDefinition;
 
@@ -26,10 +27,17 @@ public:
 	}
 	void DestroyAllPlayers();
 	bool DestroyManager();
+	// The computer steering player number 1–4 (control method 6); null for a person.
+	CComputerPlayer* GetComputer(int32_t number) const
+	{
+		return number >= 1 && number <= 4 ? m_apComputers[number - 1] : nullptr;
+	}
 
 private:
 	void CollidePlayers(CPlayer& a, CPlayer& b);
+	uint32_t ComputerSeed(int32_t number) const;
 
 	std::vector<CPlayer*> m_Players;
 	bool                  m_bActive = false;
+	CComputerPlayer*      m_apComputers[4] = {};
 };

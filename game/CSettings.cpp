@@ -8,7 +8,8 @@
 namespace
 {
 	const char* const kControlMethodTexts[CSettings::kControlMethodCount] = {
-		"Gamepad 1", "Gamepad 2", "Gamepad 3", "Gamepad 4", "Keyboard 1 (WSAD)", "Keyboard 2 (arrows)"};
+		"Gamepad 1", "Gamepad 2", "Gamepad 3", "Gamepad 4", "Keyboard 1 (WSAD)", "Keyboard 2 (arrows)",
+		"Computer"};
 
 	const CSettings::SWaterQuality kWaterQualities[CSettings::kWaterQualityCount] = {
 		{"Very low", 128}, {"Low", 256}, {"Medium", 512}, {"High", 1024}, {"Very high", 2048}};
@@ -40,12 +41,19 @@ void CSettings::ReadWaterResolution(CXml& xml)
 	xml.GetValue("effects", "waterresolution", m_iWaterResolution);
 }
 
+void CSettings::ReadAudio(CXml& xml)
+{
+	xml.GetValue("audio", "musicvolume", m_iMusicVolume);
+	xml.GetValue("audio", "effectsvolume", m_iEffectsVolume);
+}
+
 void CSettings::ReadAll(CXml& xml)
 {
 	ReadGraphics(xml);
 	ReadControlMethods(xml);
 	ReadBrightness(xml);
 	ReadWaterResolution(xml);
+	ReadAudio(xml);
 }
 
 CSettings::SWindow CSettings::FitWindow(int32_t width, int32_t height, bool fullscreen, const std::vector<SMode>& modes,

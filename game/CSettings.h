@@ -18,11 +18,13 @@ public:
 	static constexpr const char* kFileName = "Settings.xml";
 	static constexpr int         kPlayerCount = 4;
 
-	// Control methods: 0-3 gamepad slot, 4 and 5 the two keyboard layouts.
+	// Control methods: 0-3 gamepad slot, 4 and 5 the two keyboard layouts, 6 a computer
+	// player (a penguin the game steers through a controller of its own).
 	static constexpr int32_t kControlGamepad1 = 0;
 	static constexpr int32_t kControlKeyboard1 = 4;
 	static constexpr int32_t kControlKeyboard2 = 5;
-	static constexpr int32_t kControlMethodCount = 6;
+	static constexpr int32_t kControlComputer = 6;
+	static constexpr int32_t kControlMethodCount = 7;
 
 	static constexpr int kWaterQualityCount = 5;
 	struct SWaterQuality
@@ -41,6 +43,8 @@ public:
 	int32_t m_iBrightness = 0;
 	int32_t m_aiControlMethod[kPlayerCount] = {0, 1, 2, 3};
 	int32_t m_iWaterResolution = 1024;
+	int32_t m_iMusicVolume = 100;
+	int32_t m_iEffectsVolume = 100;
 
 	// The reads of game start-up, each in the key order the application uses. A read that
 	// finds a key keeps the stored value; a missing or unreadable one keeps the default.
@@ -52,6 +56,8 @@ public:
 	void ReadBrightness(CXml& xml);
 	// "effects": waterresolution (read by the water's start-up).
 	void ReadWaterResolution(CXml& xml);
+	// "audio": musicvolume, effectsvolume, 0-100 each (read with the sound's start-up).
+	void ReadAudio(CXml& xml);
 	void ReadAll(CXml& xml);
 
 	// What the engine core gets: sizes and the refresh rate as their low 16 bits, the two
@@ -61,6 +67,12 @@ public:
 	uint16_t GetCoreRefreshRate() const { return static_cast<uint16_t>(m_iRefreshRate); }
 	bool     GetCoreFullscreen() const { return static_cast<uint8_t>(m_iFullscreen) != 0; }
 	bool     GetCoreVSync() const { return static_cast<uint8_t>(m_iVSync) != 0; }
+	// Volumes outside 0-100 are taken as the nearer end.
+	int32_t  GetMusicVolume() const { return m_iMusicVolume < 0 ? 0 : (m_iMusicVolume > 100 ? 100 : m_iMusicVolume); }
+	int32_t  GetEffectsVolume() const
+	{
+		return m_iEffectsVolume < 0 ? 0 : (m_iEffectsVolume > 100 ? 100 : m_iEffectsVolume);
+	}
 	// Only the low 8 bits of the brightness are used: a hand-set 300 behaves as 44.
 	uint8_t  GetBrightnessLevel() const { return static_cast<uint8_t>(m_iBrightness); }
 
@@ -85,10 +97,10 @@ public:
 
 	// "player1" ... "player4" for slots 0 ... 3.
 	static std::string ControlMethodKey(int slot);
-	// A method outside 0-5 (compared unsigned, so negative values are outside too) leaves
+	// A method outside 0-6 (compared unsigned, so negative values are outside too) leaves
 	// the player without any control.
 	static bool        IsValidControlMethod(int32_t method);
-	// The launcher's list text of a method ("Gamepad 1" ... "Keyboard 2 (arrows)"), or null.
+	// The launcher's list text of a method ("Gamepad 1" ... "Keyboard 2 (arrows)", "Computer"), or null.
 	static const char* ControlMethodText(int32_t method);
 	// Where the launcher's list selects a stored method: the stored one when valid, else
 	// the player's default entry.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace
@@ -230,6 +231,9 @@ CSoundManager::SoundHandle CSoundManager::PlaySound2D(const char* alias, float v
 		return nullptr;
 	}
 	sound->SetVolume(volume);
+	sound->SetLevel(LevelOf(alias));
+	if (IsMusic(alias))
+		m_Music.push_back(sound);
 	sound->SetPaused(false);
 	m_Sounds2D.push_back(sound);
 	return sound;
@@ -239,12 +243,19 @@ CSoundManager::SoundHandle CSoundManager::Start3D(plat::SoundSource* source, con
                                                   const mxCVector3* position, bool loop, bool paused)
 {
 	const mxCVector3 at = position ? *position : mxCVector3(0.0f);
-	plat::Sound* sound = m_pEngine->Play3D(source, ToSound(at), loop, paused);
+	// Started paused so that not one sample is heard before its level is set.
+	plat::Sound* sound = m_pEngine->Play3D(source, ToSound(at), loop, true);
 	if (!sound)
 	{
 		mxLOGCONTEXT;
 		mxLogError("Unable to play sound \"%s\": %s.\n", alias, m_pEngine->GetLastError());
+		return nullptr;
 	}
+	sound->SetLevel(LevelOf(alias));
+	if (IsMusic(alias))
+		m_Music.push_back(sound);
+	if (!paused)
+		sound->SetPaused(false);
 	return sound;
 }
 
@@ -305,6 +316,23 @@ void CSoundManager::SetListener(const mxCVector3& position, const mxCVector3& lo
 	m_ListenerLook = lookDirection;
 }
 
+bool CSoundManager::IsMusic(const char* alias)
+{
+	return alias && std::strncmp(alias, "music", 5) == 0;
+}
+
+void CSoundManager::SetVolumes(int32_t music, int32_t effects)
+{
+	m_fMusicLevel = static_cast<float>(std::clamp(music, 0, 100)) / 100.0f;
+	m_fEffectsLevel = static_cast<float>(std::clamp(effects, 0, 100)) / 100.0f;
+	for (STracked3D& t : m_Sounds3D)
+		t.pSound->SetLevel(std::find(m_Music.begin(), m_Music.end(), t.pSound) != m_Music.end() ? m_fMusicLevel
+		                                                                                       : m_fEffectsLevel);
+	for (plat::Sound* sound : m_Sounds2D)
+		sound->SetLevel(std::find(m_Music.begin(), m_Music.end(), sound) != m_Music.end() ? m_fMusicLevel
+		                                                                                 : m_fEffectsLevel);
+}
+
 void CSoundManager::Update(float dt)
 {
 	if (!m_pEngine)
@@ -317,9 +345,11 @@ void CSoundManager::Update(float dt)
 	m_LastListenerPosition = p;
 	m_pEngine->SetListener(ToSound(p), ToSound(m_ListenerLook), ToSound(v), {0.0f, 1.0f, 0.0f});
 
-	std::erase_if(m_Sounds3D, [](STracked3D& t) {
+	auto forgetMusic = [this](plat::Sound* sound) { std::erase(m_Music, sound); };
+	std::erase_if(m_Sounds3D, [&](STracked3D& t) {
 		if (t.pSound->IsFinished())
 		{
+			forgetMusic(t.pSound);
 			t.pSound->Release();
 			return true;
 		}
@@ -328,9 +358,10 @@ void CSoundManager::Update(float dt)
 		t.pSound->SetVelocity(t.pVelocity ? ToSound(*t.pVelocity) : plat::SoundVector{0.0f, 0.0f, 0.0f});
 		return false;
 	});
-	std::erase_if(m_Sounds2D, [](plat::Sound* s) {
+	std::erase_if(m_Sounds2D, [&](plat::Sound* s) {
 		if (!s->IsFinished())
 			return false;
+		forgetMusic(s);
 		s->Release();
 		return true;
 	});

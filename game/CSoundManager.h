@@ -53,6 +53,12 @@ public:
 	// axis of its world matrix). The application calls it every frame before Update; the
 	// velocity is worked out from the movement between Updates.
 	void SetListener(const mxCVector3& position, const mxCVector3& lookDirection);
+	// The player's music and effects volumes, 0 to 100 each (clamped). Music is every alias
+	// that starts with "music"; everything else is an effect. Sounds already playing take
+	// the new level at once.
+	void SetVolumes(int32_t music, int32_t effects);
+	float GetMusicLevel() const { return m_fMusicLevel; }
+	float GetEffectsLevel() const { return m_fEffectsLevel; }
 	void Update(float dt);
 	bool DestroyManager();
 
@@ -83,6 +89,8 @@ private:
 	};
 
 	const SDefinition* Find(const char* alias) const;
+	static bool        IsMusic(const char* alias);
+	float              LevelOf(const char* alias) const { return IsMusic(alias) ? m_fMusicLevel : m_fEffectsLevel; }
 	// One of the alias's variants at random, or null when the alias is not defined.
 	plat::SoundSource* Pick(const char* alias) const;
 	// The file's bytes through the file system, made into a source; null when either fails.
@@ -99,4 +107,8 @@ private:
 	std::vector<SDefinition> m_Definitions;  // in file order; the first of an alias wins
 	std::vector<STracked3D>  m_Sounds3D;
 	std::vector<plat::Sound*> m_Sounds2D;
+	float                    m_fMusicLevel = 1.0f;
+	float                    m_fEffectsLevel = 1.0f;
+	// Which sounds are music, so that a change of volume reaches those already playing.
+	std::vector<plat::Sound*> m_Music;
 };

@@ -25,7 +25,7 @@ namespace
 		out = int(value);
 		return true;
 	}
-}
+} // namespace
 
 bool CDialogScript::Load(const std::string& path, std::string& error)
 {
@@ -55,18 +55,19 @@ bool CDialogScript::Parse(const std::string& text, const std::string& name, std:
 {
 	m_Steps.clear();
 	std::istringstream lines(text);
-	std::string        line;
-	int                number = 0;
+	std::string line;
+	int number = 0;
 	while (std::getline(lines, line))
 	{
 		++number;
 		if (!line.empty() && line.back() == '\r')
 			line.pop_back();
 		std::istringstream words(line);
-		std::string        verb;
+		std::string verb;
 		if (!(words >> verb) || verb[0] == '#')
 			continue;
-		auto bad = [&](const char* what) {
+		auto bad = [&](const char* what)
+		{
 			error = name + ":" + std::to_string(number) + ": " + what;
 			m_Steps.clear();
 			return false;

@@ -24,11 +24,11 @@ public:
 
 	struct SStep
 	{
-		EAction     eAction = EAction::Press;
-		int         iId = 0;
-		int         iValue = 0;
+		EAction eAction = EAction::Press;
+		int iId = 0;
+		int iValue = 0;
 		std::string File;
-		int         iLine = 0;
+		int iLine = 0;
 	};
 
 	// False with error ("FILE:LINE: what") for an unreadable file or a line it does not know.

@@ -9,7 +9,7 @@ namespace
 	{
 		return plat::DefaultWindowProcedure(window, message);
 	}
-}
+} // namespace
 
 CSetupDlg::SDisplay CDisplayProbe::Probe()
 {
@@ -28,7 +28,7 @@ CSetupDlg::SDisplay CDisplayProbe::Probe()
 	desc.m_bHidden = true;
 	gfx::SetWindowHints();
 	plat::WindowHandle window = plat::CreateWindow(desc, IgnoreMessages);
-	gfx::Device*       device = nullptr;
+	gfx::Device* device = nullptr;
 	if (window)
 	{
 		gfx::PresentParams params;

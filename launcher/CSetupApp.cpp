@@ -13,11 +13,10 @@
 
 namespace
 {
-	const char* const kUsage =
-	    "usage: floebrawl-launcher [--script FILE]\n"
-	    "\n"
-	    "Opens the settings dialog of Floebrawl. --script runs the user actions of FILE once\n"
-	    "the dialog is shown (for tests and pictures of the dialog).\n";
+	const char* const kUsage = "usage: floebrawl-launcher [--script FILE]\n"
+	                           "\n"
+	                           "Opens the settings dialog of Floebrawl. --script runs the user actions of FILE once\n"
+	                           "the dialog is shown (for tests and pictures of the dialog).\n";
 
 	// Everything the logic holds, into the view.
 	void ShowIn(const CSetupDlg& logic, plat::Dialog& dialog)
@@ -47,7 +46,7 @@ namespace
 	{
 		for (const CDialogScript::SStep& step : script.GetSteps())
 		{
-			bool        done = false;
+			bool done = false;
 			std::string error = "no such control";
 			switch (step.eAction)
 			{
@@ -72,7 +71,7 @@ namespace
 		}
 		return true;
 	}
-}
+} // namespace
 
 int CSetupApp::InitInstance(int argc, char** argv)
 {
@@ -109,22 +108,26 @@ int CSetupApp::InitInstance(int argc, char** argv)
 	}
 
 	const CSetupDlg::SDisplay display = CDisplayProbe::Probe();
-	CSetupDlg dialogLogic(CGameFolders::SettingsPath(), CGameProcess::GamePathBeside(CGameFolders::Get().ProgramFolder));
+	CSetupDlg dialogLogic(CGameFolders::SettingsPath(),
+	                      CGameProcess::GamePathBeside(CGameFolders::Get().ProgramFolder));
 	dialogLogic.InitControls(display);
 	if (!foldersOk)
-		std::fprintf(stderr, "floebrawl-launcher: the settings stay in the program's folder: %s\n", folderError.c_str());
+		std::fprintf(stderr, "floebrawl-launcher: the settings stay in the program's folder: %s\n",
+		             folderError.c_str());
 
-	bool               scriptOk = true;
+	bool scriptOk = true;
 	plat::SDialogEvents events;
 	events.Init = [&](plat::Dialog& dialog) { ShowIn(dialogLogic, dialog); };
 	events.Changed = [&](plat::Dialog& dialog, int id) { TakeFrom(dialogLogic, dialog, id); };
-	events.Command = [&](plat::Dialog& dialog, int id) {
+	events.Command = [&](plat::Dialog& dialog, int id)
+	{
 		if (dialogLogic.OnCommand(id) == CSetupDlg::EOutcome::Close)
 			dialog.End(id);
 		else
 			ShowIn(dialogLogic, dialog);
 	};
-	events.Shown = [&](plat::Dialog& dialog) {
+	events.Shown = [&](plat::Dialog& dialog)
+	{
 		if (!script.GetSteps().empty() && !RunScript(script, scriptFile, dialog))
 		{
 			scriptOk = false;

@@ -50,12 +50,12 @@ namespace
 	{
 		return static_cast<uint8_t>(value) != 0;
 	}
-}
+} // namespace
 
 // The banner, painted at build time by icongen.
 extern const uint32_t g_uLauncherBannerWidth;
 extern const uint32_t g_uLauncherBannerHeight;
-extern const uint8_t  g_LauncherBanner[];
+extern const uint8_t g_LauncherBanner[];
 
 CSetupDlg::CSetupDlg(const std::string& settingsPath, const std::string& gamePath) : m_sGamePath(gamePath)
 {
@@ -224,7 +224,8 @@ bool CSetupDlg::WriteFile(std::string& error)
 	std::string reason;
 	if (!m_pSettings->Save(reason))
 	{
-		error = std::string(CSettings::kFileName) + " could not be saved (" + reason + "). The file on disk is unchanged.";
+		error =
+		    std::string(CSettings::kFileName) + " could not be saved (" + reason + "). The file on disk is unchanged.";
 		return false;
 	}
 	m_bFileUnreadable = false;
@@ -282,7 +283,8 @@ CSetupDlg::EOutcome CSetupDlg::OnCommand(int id)
 
 const plat::SDialogTemplate& CSetupDlg::Template()
 {
-	static const plat::SDialogTemplate s_Template = [] {
+	static const plat::SDialogTemplate s_Template = []
+	{
 		plat::SDialogTemplate t;
 		t.pszTitle = "Floebrawl Launcher";
 		t.iWidth = 292;

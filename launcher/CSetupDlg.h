@@ -42,21 +42,21 @@ public:
 	// What the display and the GL driver offer, asked before the dialog opens.
 	struct SDisplay
 	{
-		std::vector<gfx::DisplayMode> Modes;  // the default display's, in its own order
-		uint32_t    uMultisampleLevels = 0;   // quality levels of non-maskable multisampling
-		std::string Problem;                  // why the lists may be short (empty: none)
+		std::vector<gfx::DisplayMode> Modes; // the default display's, in its own order
+		uint32_t uMultisampleLevels = 0;     // quality levels of non-maskable multisampling
+		std::string Problem;                 // why the lists may be short (empty: none)
 	};
 
 	struct SList
 	{
 		std::vector<std::string> Texts;
-		int                      iSelected = -1;  // -1: nothing selected
+		int iSelected = -1; // -1: nothing selected
 	};
 
 	enum class EOutcome
 	{
-		Stay,   // the dialog stays open (a message says why)
-		Close,  // the dialog is done; the program ends
+		Stay,  // the dialog stays open (a message says why)
+		Close, // the dialog is done; the program ends
 	};
 
 	// Reads settingsPath; gamePath is the program "save and start" runs.
@@ -78,33 +78,33 @@ public:
 	void SaveSettings();
 
 	const SList* GetList(int id) const;
-	bool         GetCheck(int id) const;
+	bool GetCheck(int id) const;
 	// The display mode behind a resolution entry.
 	const gfx::DisplayMode* GetMode(int index) const;
 	const std::string& GetMessage() const { return m_sMessage; }
-	bool               IsMessageError() const { return m_bMessageError; }
+	bool IsMessageError() const { return m_bMessageError; }
 	// The file was there but could not be read: the defaults are shown, and closing
 	// without saving leaves it alone.
-	bool               IsFileUnreadable() const { return m_bFileUnreadable; }
-	const CXml&        GetSettings() const { return *m_pSettings; }
+	bool IsFileUnreadable() const { return m_bFileUnreadable; }
+	const CXml& GetSettings() const { return *m_pSettings; }
 
 	// The dialog as the view builds it.
 	static const plat::SDialogTemplate& Template();
 
 private:
 	SList* FindList(int id);
-	void   SetMessage(const std::string& text, bool error);
-	bool   WriteFile(std::string& error);
+	void SetMessage(const std::string& text, bool error);
+	bool WriteFile(std::string& error);
 
-	std::unique_ptr<CXml>         m_pSettings;
-	std::string                   m_sGamePath;
-	std::vector<gfx::DisplayMode> m_Modes;  // one per resolution entry
-	SList       m_Resolution, m_AntiAliasing, m_Water;
-	SList       m_aPlayers[4];
-	bool        m_bFullscreen = false;
-	bool        m_bVSync = false;
-	bool        m_bFileUnreadable = false;
+	std::unique_ptr<CXml> m_pSettings;
+	std::string m_sGamePath;
+	std::vector<gfx::DisplayMode> m_Modes; // one per resolution entry
+	SList m_Resolution, m_AntiAliasing, m_Water;
+	SList m_aPlayers[4];
+	bool m_bFullscreen = false;
+	bool m_bVSync = false;
+	bool m_bFileUnreadable = false;
 	std::string m_sMessage;
-	bool        m_bMessageError = false;
-	std::string m_sStartupNotes;  // what opening found (kept for messages that follow)
+	bool m_bMessageError = false;
+	std::string m_sStartupNotes; // what opening found (kept for messages that follow)
 };

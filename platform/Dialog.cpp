@@ -12,18 +12,18 @@ namespace plat
 	struct Dialog::Impl
 	{
 		const SDialogTemplate* pTemplate = nullptr;
-		const SDialogEvents*   pEvents = nullptr;
-		Dialog*                pDialog = nullptr;
-		GtkWidget*             pWindow = nullptr;
-		GtkWidget*             pMessageBar = nullptr;
-		GtkWidget*             pMessageLabel = nullptr;
-		GMainLoop*             pLoop = nullptr;
+		const SDialogEvents* pEvents = nullptr;
+		Dialog* pDialog = nullptr;
+		GtkWidget* pWindow = nullptr;
+		GtkWidget* pMessageBar = nullptr;
+		GtkWidget* pMessageLabel = nullptr;
+		GMainLoop* pLoop = nullptr;
 		std::map<int, GtkWidget*> Controls;
-		std::string            Message;
-		int                    iResult = -1;
-		bool                   bEnded = false;
-		bool                   bUpdating = false;  // the program is setting a control, not the user
-		bool                   bShownSent = false;
+		std::string Message;
+		int iResult = -1;
+		bool bEnded = false;
+		bool bUpdating = false; // the program is setting a control, not the user
+		bool bShownSent = false;
 
 		GtkWidget* Find(int id, GType type) const
 		{
@@ -39,7 +39,7 @@ namespace plat
 		struct SSignalTarget
 		{
 			Dialog::Impl* pImpl;
-			int           iId;
+			int iId;
 		};
 
 		void OnChanged(GtkWidget*, gpointer data)
@@ -73,7 +73,7 @@ namespace plat
 		gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data)
 		{
 			Cancel(*static_cast<Dialog::Impl*>(data));
-			return TRUE;  // the dialog closes through End only
+			return TRUE; // the dialog closes through End only
 		}
 
 		gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data)
@@ -117,7 +117,7 @@ namespace plat
 		// Dialog units from the font the dialog really uses.
 		void DialogUnits(GtkWidget* window, double& unitX, double& unitY)
 		{
-			PangoContext*     context = gtk_widget_get_pango_context(window);
+			PangoContext* context = gtk_widget_get_pango_context(window);
 			PangoFontMetrics* metrics =
 			    pango_context_get_metrics(context, pango_context_get_font_description(context), nullptr);
 			const double charWidth = double(pango_font_metrics_get_approximate_char_width(metrics)) / PANGO_SCALE;
@@ -132,9 +132,9 @@ namespace plat
 		{
 			if (!picture.pRgb || picture.uWidth == 0 || picture.uHeight == 0 || width <= 0 || height <= 0)
 				return gtk_image_new();
-			GdkPixbuf* source = gdk_pixbuf_new_from_data(picture.pRgb, GDK_COLORSPACE_RGB, FALSE, 8,
-			                                             int(picture.uWidth), int(picture.uHeight),
-			                                             int(picture.uWidth * 3), nullptr, nullptr);
+			GdkPixbuf* source =
+			    gdk_pixbuf_new_from_data(picture.pRgb, GDK_COLORSPACE_RGB, FALSE, 8, int(picture.uWidth),
+			                             int(picture.uHeight), int(picture.uWidth * 3), nullptr, nullptr);
 			GdkPixbuf* scaled = gdk_pixbuf_scale_simple(source, width, height, GDK_INTERP_BILINEAR);
 			GtkWidget* image = gtk_image_new_from_pixbuf(scaled);
 			g_object_unref(scaled);
@@ -145,7 +145,7 @@ namespace plat
 		GtkWidget* MakeControl(Dialog::Impl& impl, const SDialogControl& control)
 		{
 			const char* text = control.pszText ? control.pszText : "";
-			GtkWidget*  widget = nullptr;
+			GtkWidget* widget = nullptr;
 			switch (control.eKind)
 			{
 			case EDialogControl::Picture:
@@ -179,7 +179,7 @@ namespace plat
 			}
 			return gtk_label_new("");
 		}
-	}
+	} // namespace
 
 	int Dialog::Run(const SDialogTemplate& dialogTemplate, const SDialogEvents& events, std::string& error)
 	{
@@ -192,7 +192,7 @@ namespace plat
 		}
 
 		Dialog dialog;
-		Impl   impl;
+		Impl impl;
 		dialog.m_pImpl = &impl;
 		impl.pDialog = &dialog;
 		impl.pTemplate = &dialogTemplate;
@@ -217,15 +217,15 @@ namespace plat
 		GtkWidget* fixed = gtk_fixed_new();
 		gtk_box_pack_start(GTK_BOX(box), fixed, FALSE, FALSE, 0);
 
-		GtkWidget*              defaultButton = nullptr;
+		GtkWidget* defaultButton = nullptr;
 		std::vector<GtkWidget*> widgets(dialogTemplate.uControlCount, nullptr);
 		for (size_t i = 0; i < dialogTemplate.uControlCount; ++i)
 		{
 			const SDialogControl& control = dialogTemplate.pControls[i];
 			if (control.eKind == EDialogControl::Picture)
-				continue;  // made once its size in pixels is known
+				continue; // made once its size in pixels is known
 			widgets[i] = MakeControl(impl, control);
-			gtk_fixed_put(GTK_FIXED(fixed), widgets[i], 0, 0);  // measured in place, moved below
+			gtk_fixed_put(GTK_FIXED(fixed), widgets[i], 0, 0); // measured in place, moved below
 			if (control.iId >= 0)
 				impl.Controls[control.iId] = widgets[i];
 			if (control.eKind == EDialogControl::DefaultButton)
@@ -253,7 +253,7 @@ namespace plat
 				continue;
 			// Measured at full length (a list's width is its widest entry's), then cut again
 			// where it must be.
-			gtk_widget_show_all(widgets[i]);  // a hidden widget measures as nothing
+			gtk_widget_show_all(widgets[i]); // a hidden widget measures as nothing
 			GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(widgets[i]));
 			for (GList* cell = cells; cell; cell = cell->next)
 				g_object_set(cell->data, "ellipsize", PANGO_ELLIPSIZE_NONE, nullptr);
@@ -275,7 +275,7 @@ namespace plat
 				gtk_fixed_put(GTK_FIXED(fixed), widgets[i], 0, 0);
 			}
 			else if (control.eKind == EDialogControl::DropDown)
-				gtk_widget_set_size_request(widgets[i], width, -1);  // its height is the open list's
+				gtk_widget_set_size_request(widgets[i], width, -1); // its height is the open list's
 			else if (control.eKind != EDialogControl::Label && control.eKind != EDialogControl::CheckBox)
 				gtk_widget_set_size_request(widgets[i], width, height);
 			gtk_fixed_move(GTK_FIXED(fixed), widgets[i], px(control.iX, unitX), px(control.iY, unitY));
@@ -351,7 +351,12 @@ namespace plat
 	void Dialog::SetMessage(const std::string& text, bool error)
 	{
 		m_pImpl->Message = text;
-		gtk_label_set_text(GTK_LABEL(m_pImpl->pMessageLabel), text.c_str());
+		// An error reads as one under any theme, not only where the bar's colours say so.
+		gchar* escaped = g_markup_escape_text(text.c_str(), -1);
+		const std::string markup =
+		    error ? std::string("<span foreground=\"#B00000\" weight=\"bold\">") + escaped + "</span>" : escaped;
+		g_free(escaped);
+		gtk_label_set_markup(GTK_LABEL(m_pImpl->pMessageLabel), markup.c_str());
 		gtk_info_bar_set_message_type(GTK_INFO_BAR(m_pImpl->pMessageBar), error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO);
 		if (text.empty())
 			gtk_widget_hide(m_pImpl->pMessageBar);
@@ -413,15 +418,15 @@ namespace plat
 				gtk_main_iteration_do(FALSE);
 			g_usleep(5 * 1000);
 		}
-		const int  width = gtk_widget_get_allocated_width(window);
-		const int  height = gtk_widget_get_allocated_height(window);
+		const int width = gtk_widget_get_allocated_width(window);
+		const int height = gtk_widget_get_allocated_height(window);
 		if (width <= 1 || height <= 1)
 		{
 			error = "the dialog has not been laid out yet";
 			return false;
 		}
 		cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-		cairo_t*         cr = cairo_create(surface);
+		cairo_t* cr = cairo_create(surface);
 		gtk_widget_draw(window, cr);
 		cairo_destroy(cr);
 		const cairo_status_t status = cairo_surface_write_to_png(surface, pngPath.c_str());
@@ -433,4 +438,4 @@ namespace plat
 		}
 		return true;
 	}
-}
+} // namespace plat

@@ -20,37 +20,37 @@ namespace plat
 {
 	enum class EDialogControl : uint8_t
 	{
-		Picture,        // shows the template's picture, scaled to the control
-		GroupBox,       // a framed, titled box; the controls inside it are placed on their own
+		Picture,  // shows the template's picture, scaled to the control
+		GroupBox, // a framed, titled box; the controls inside it are placed on their own
 		Label,
-		DropDown,       // a list to pick one entry from (or none)
+		DropDown, // a list to pick one entry from (or none)
 		CheckBox,
 		Button,
-		DefaultButton,  // pressed by Enter as well
+		DefaultButton, // pressed by Enter as well
 	};
 
 	struct SDialogControl
 	{
 		EDialogControl eKind;
-		int            iId;  // -1 for controls nobody asks about
-		const char*    pszText;
-		int            iX, iY, iWidth, iHeight;  // dialog units; a drop-down's height is its open list's
+		int iId; // -1 for controls nobody asks about
+		const char* pszText;
+		int iX, iY, iWidth, iHeight; // dialog units; a drop-down's height is its open list's
 	};
 
 	struct SDialogPicture
 	{
-		uint32_t       uWidth = 0, uHeight = 0;
-		const uint8_t* pRgb = nullptr;  // rows top-down, 3 bytes a pixel
+		uint32_t uWidth = 0, uHeight = 0;
+		const uint8_t* pRgb = nullptr; // rows top-down, 3 bytes a pixel
 	};
 
 	struct SDialogTemplate
 	{
-		const char*           pszTitle = "";
-		int                   iWidth = 0, iHeight = 0;  // dialog units
+		const char* pszTitle = "";
+		int iWidth = 0, iHeight = 0; // dialog units
 		const SDialogControl* pControls = nullptr;
-		size_t                uControlCount = 0;
-		SDialogPicture        Picture;
-		int                   iCancelId = -1;  // what Escape and the window's close button press
+		size_t uControlCount = 0;
+		SDialogPicture Picture;
+		int iCancelId = -1; // what Escape and the window's close button press
 	};
 
 	class Dialog;
@@ -58,10 +58,10 @@ namespace plat
 	// What the dialog reports, each called on the dialog's own (the only) thread.
 	struct SDialogEvents
 	{
-		std::function<void(Dialog&)>      Init;     // before it is first shown: fill the controls
-		std::function<void(Dialog&)>      Shown;    // once, after it was first drawn
-		std::function<void(Dialog&, int)> Changed;  // the user picked a list entry or ticked a box
-		std::function<void(Dialog&, int)> Command;  // the user pressed a button (or cancelled)
+		std::function<void(Dialog&)> Init;         // before it is first shown: fill the controls
+		std::function<void(Dialog&)> Shown;        // once, after it was first drawn
+		std::function<void(Dialog&, int)> Changed; // the user picked a list entry or ticked a box
+		std::function<void(Dialog&, int)> Command; // the user pressed a button (or cancelled)
 	};
 
 	class Dialog
@@ -73,14 +73,14 @@ namespace plat
 
 		// What the dialog shows. Setting a control never reports it as Changed.
 		void SetItems(int id, const std::vector<std::string>& texts);
-		void SetSelection(int id, int index);  // -1: no entry
-		int  GetSelection(int id) const;       // -1: none, or no such list
+		void SetSelection(int id, int index); // -1: no entry
+		int GetSelection(int id) const;       // -1: none, or no such list
 		void SetCheck(int id, bool checked);
 		bool GetCheck(int id) const;
 		// A line under the controls; empty hides it. An error is shown as one.
-		void        SetMessage(const std::string& text, bool error);
+		void SetMessage(const std::string& text, bool error);
 		std::string GetMessage() const;
-		void        End(int result);
+		void End(int result);
 
 		// The user's own actions, for scripted runs: they travel the same path as a click or
 		// a pick (the widget's signal), so the dialog's events follow. False for no such control.
@@ -93,4 +93,4 @@ namespace plat
 		struct Impl;
 		Impl* m_pImpl = nullptr;
 	};
-}
+} // namespace plat

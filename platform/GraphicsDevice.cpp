@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <unistd.h>
 
 namespace gfx
 {
@@ -143,6 +144,7 @@ namespace gfx
 				std::memcpy(t, kIdentity, sizeof(kIdentity));
 			std::memset(d.clipPlanes, 0, sizeof(d.clipPlanes));
 			d.bStatesDirty = true;
+			d.bStatesUnknown = true;
 		}
 
 		Surface* NewRenderbuffer(Surface::EKind kind, uint32_t w, uint32_t h, uint32_t samples, EFormat fmt)
@@ -324,42 +326,118 @@ namespace gfx
 		// (checked by the winding test).
 		constexpr GLenum kFrontFace = GL_CCW;
 
+		// Sends the render states, viewport and scissor rectangle that differ from what the GL
+		// holds; everything when that is unknown.
 		void ApplyRenderStates(Device::Impl& d)
 		{
 			const uint32_t* rs = d.renderStates;
-			CountCalls(26);
-			auto enable = [](GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); };
-			enable(GL_DEPTH_TEST, rs[RS(ERenderState::ZEnable)] != 0);
-			glDepthMask(rs[RS(ERenderState::ZWriteEnable)] ? GL_TRUE : GL_FALSE);
-			glDepthFunc(Compare(rs[RS(ERenderState::ZFunc)]));
-			enable(GL_BLEND, rs[RS(ERenderState::AlphaBlendEnable)] != 0);
-			uint32_t src = rs[RS(ERenderState::SrcBlend)];
-			glBlendFunc(Blend(src), Blend(rs[RS(ERenderState::DestBlend)]));
-			glBlendEquation(BlendEq(rs[RS(ERenderState::BlendOp)]));
-			uint32_t cull = rs[RS(ERenderState::CullMode)];
-			enable(GL_CULL_FACE, cull == CullCW || cull == CullCCW);
-			glFrontFace(kFrontFace);
-			glCullFace(cull == CullCW ? GL_FRONT : GL_BACK);
-			uint32_t mask = rs[RS(ERenderState::ColorWriteEnable)];
-			glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
-			uint32_t fill = rs[RS(ERenderState::FillMode)];
-			glPolygonMode(GL_FRONT_AND_BACK, fill == FillPoint ? GL_POINT : fill == FillWireframe ? GL_LINE : GL_FILL);
-			enable(GL_STENCIL_TEST, rs[RS(ERenderState::StencilEnable)] != 0);
-			glStencilFunc(Compare(rs[RS(ERenderState::StencilFunc)]), static_cast<GLint>(rs[RS(ERenderState::StencilRef)]),
-			              rs[RS(ERenderState::StencilMask)]);
-			glStencilOp(StencilOp(rs[RS(ERenderState::StencilFail)]), StencilOp(rs[RS(ERenderState::StencilZFail)]),
-			            StencilOp(rs[RS(ERenderState::StencilPass)]));
-			glStencilMask(rs[RS(ERenderState::StencilWriteMask)]);
-			uint32_t planes = rs[RS(ERenderState::ClipPlaneEnable)];
-			for (uint32_t i = 0; i < kClipPlanes; ++i)
-				enable(GL_CLIP_DISTANCE0 + i, (planes >> i) & 1u);
+			uint32_t* as = d.appliedStates;
+			const bool all = d.bStatesUnknown;
+			auto changed = [&](ERenderState st) { return all || rs[RS(st)] != as[RS(st)]; };
+			auto enable = [](GLenum cap, bool on) {
+				on ? glEnable(cap) : glDisable(cap);
+				CountCalls(1);
+			};
+			if (changed(ERenderState::ZEnable))
+				enable(GL_DEPTH_TEST, rs[RS(ERenderState::ZEnable)] != 0);
+			if (changed(ERenderState::ZWriteEnable))
+			{
+				glDepthMask(rs[RS(ERenderState::ZWriteEnable)] ? GL_TRUE : GL_FALSE);
+				CountCalls(1);
+			}
+			if (changed(ERenderState::ZFunc))
+			{
+				glDepthFunc(Compare(rs[RS(ERenderState::ZFunc)]));
+				CountCalls(1);
+			}
+			if (changed(ERenderState::AlphaBlendEnable))
+				enable(GL_BLEND, rs[RS(ERenderState::AlphaBlendEnable)] != 0);
+			if (changed(ERenderState::SrcBlend) || changed(ERenderState::DestBlend))
+			{
+				glBlendFunc(Blend(rs[RS(ERenderState::SrcBlend)]), Blend(rs[RS(ERenderState::DestBlend)]));
+				CountCalls(1);
+			}
+			if (changed(ERenderState::BlendOp))
+			{
+				glBlendEquation(BlendEq(rs[RS(ERenderState::BlendOp)]));
+				CountCalls(1);
+			}
+			const uint32_t cull = rs[RS(ERenderState::CullMode)];
+			if (changed(ERenderState::CullMode))
+			{
+				enable(GL_CULL_FACE, cull == CullCW || cull == CullCCW);
+				glCullFace(cull == CullCW ? GL_FRONT : GL_BACK);
+				CountCalls(1);
+			}
+			if (all)
+			{
+				glFrontFace(kFrontFace);
+				CountCalls(1);
+			}
+			if (changed(ERenderState::ColorWriteEnable))
+			{
+				const uint32_t mask = rs[RS(ERenderState::ColorWriteEnable)];
+				glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
+				CountCalls(1);
+			}
+			if (changed(ERenderState::FillMode))
+			{
+				const uint32_t fill = rs[RS(ERenderState::FillMode)];
+				glPolygonMode(GL_FRONT_AND_BACK, fill == FillPoint ? GL_POINT : fill == FillWireframe ? GL_LINE : GL_FILL);
+				CountCalls(1);
+			}
+			if (changed(ERenderState::StencilEnable))
+				enable(GL_STENCIL_TEST, rs[RS(ERenderState::StencilEnable)] != 0);
+			if (changed(ERenderState::StencilFunc) || changed(ERenderState::StencilRef) || changed(ERenderState::StencilMask))
+			{
+				glStencilFunc(Compare(rs[RS(ERenderState::StencilFunc)]), static_cast<GLint>(rs[RS(ERenderState::StencilRef)]),
+				              rs[RS(ERenderState::StencilMask)]);
+				CountCalls(1);
+			}
+			if (changed(ERenderState::StencilFail) || changed(ERenderState::StencilZFail) || changed(ERenderState::StencilPass))
+			{
+				glStencilOp(StencilOp(rs[RS(ERenderState::StencilFail)]), StencilOp(rs[RS(ERenderState::StencilZFail)]),
+				            StencilOp(rs[RS(ERenderState::StencilPass)]));
+				CountCalls(1);
+			}
+			if (changed(ERenderState::StencilWriteMask))
+			{
+				glStencilMask(rs[RS(ERenderState::StencilWriteMask)]);
+				CountCalls(1);
+			}
+			if (changed(ERenderState::ClipPlaneEnable))
+			{
+				const uint32_t planes = rs[RS(ERenderState::ClipPlaneEnable)], before = as[RS(ERenderState::ClipPlaneEnable)];
+				for (uint32_t i = 0; i < kClipPlanes; ++i)
+					if (all || ((planes ^ before) >> i) & 1u)
+						enable(GL_CLIP_DISTANCE0 + i, (planes >> i) & 1u);
+			}
 			const Viewport& vp = d.viewport;
-			glViewport(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
-			           static_cast<GLsizei>(vp.height));
-			glDepthRange(vp.minZ, vp.maxZ);
-			enable(GL_SCISSOR_TEST, rs[RS(ERenderState::ScissorTestEnable)] != 0);
+			const Viewport& av = d.appliedViewport;
+			if (all || vp.x != av.x || vp.y != av.y || vp.width != av.width || vp.height != av.height)
+			{
+				glViewport(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
+				           static_cast<GLsizei>(vp.height));
+				CountCalls(1);
+			}
+			if (all || vp.minZ != av.minZ || vp.maxZ != av.maxZ)
+			{
+				glDepthRange(vp.minZ, vp.maxZ);
+				CountCalls(1);
+			}
+			if (changed(ERenderState::ScissorTestEnable))
+				enable(GL_SCISSOR_TEST, rs[RS(ERenderState::ScissorTestEnable)] != 0);
 			const Rect& r = d.scissor;
-			glScissor(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+			const Rect& ar = d.appliedScissor;
+			if (all || r.left != ar.left || r.top != ar.top || r.right != ar.right || r.bottom != ar.bottom)
+			{
+				glScissor(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+				CountCalls(1);
+			}
+			std::memcpy(as, rs, sizeof(d.appliedStates));
+			d.appliedViewport = vp;
+			d.appliedScissor = r;
+			d.bStatesUnknown = false;
 			d.bStatesDirty = false;
 		}
 
@@ -392,19 +470,30 @@ namespace gfx
 			return 15;
 		}
 
+		void BindVao(Device::Impl& d, GLuint vao)
+		{
+			if (d.uCurrentVao == vao)
+				return;
+			glBindVertexArray(vao);
+			d.uCurrentVao = vao;
+			CountCalls(1);
+		}
+
+		// Binds the declaration's vertex array object and points its attributes at buffer,
+		// unless they point there already.
 		void ApplyVertexLayout(Device::Impl& d, GLuint buffer, size_t baseOffset, uint32_t stride)
 		{
-			glBindVertexArray(d.uVao);
+			VertexDecl& v = *d.pDecl;
+			BindVao(d, v.uVao);
+			if (v.bLayoutValid && v.uBoundBuffer == buffer && v.uBoundOffset == baseOffset && v.uBoundStride == stride)
+				return;
 			glBindBuffer(GL_ARRAY_BUFFER, buffer);
-			CountCalls(2 + 2 * 16);
-			bool used[16] = {};
-			for (const auto& e : d.pDecl->elements)
+			CountCalls(1 + uint32_t(v.elements.size()));
+			for (const auto& e : v.elements)
 			{
 				GLuint loc = Location(e);
-				used[loc] = true;
 				const void* ptr = reinterpret_cast<const void*>(baseOffset + e.uOffset);
 				GLsizei st = static_cast<GLsizei>(stride);
-				glEnableVertexAttribArray(loc);
 				switch (e.eType)
 				{
 				case EDeclType::Float1: glVertexAttribPointer(loc, 1, GL_FLOAT, GL_FALSE, st, ptr); break;
@@ -418,60 +507,131 @@ namespace gfx
 				case EDeclType::Short4: glVertexAttribPointer(loc, 4, GL_SHORT, GL_FALSE, st, ptr); break;
 				}
 			}
-			for (GLuint loc = 0; loc < 16; ++loc)
+			v.bLayoutValid = true;
+			v.uBoundBuffer = buffer;
+			v.uBoundOffset = baseOffset;
+			v.uBoundStride = stride;
+		}
+
+		void BindElements(Device::Impl& d, GLuint buffer)
+		{
+			VertexDecl& v = *d.pDecl;
+			if (v.uBoundElements == buffer)
+				return;
+			glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+			v.uBoundElements = buffer;
+			CountCalls(1);
+		}
+
+		// A deleted buffer's name may come back for a new buffer: no layout may take it for
+		// the one it still points at.
+		void ForgetBufferInLayouts(Device::Impl& d, GLuint buffer)
+		{
+			for (VertexDecl* v : d.liveDecls)
 			{
-				if (used[loc])
-					continue;
-				glDisableVertexAttribArray(loc);
-				// Direct3D's defaults for elements a declaration leaves out: white diffuse colour.
-				if (loc == 4)
-					glVertexAttrib4f(loc, 1, 1, 1, 1);
-				else
-					glVertexAttrib4f(loc, 0, 0, 0, 1);
+				if (v->uBoundBuffer == buffer)
+					v->bLayoutValid = false;
+				if (v->uBoundElements == buffer)
+					v->uBoundElements = ~0u;
 			}
+		}
+
+		template <class TBuffer>
+		void DeleteBuffer(TBuffer* b)
+		{
+			ForgetBufferInLayouts(*g_pDevice, b->uBuffer);
+			glDeleteBuffers(1, &b->uBuffer);
+			delete b;
+		}
+
+		template <class T, size_t N>
+		bool Differs(bool valid, T (&cached)[N], const T* now)
+		{
+			if (valid && std::memcmp(cached, now, sizeof(cached)) == 0)
+				return false;
+			std::memcpy(cached, now, sizeof(cached));
+			return true;
 		}
 
 		void ApplyFixedProgram(Device::Impl& d)
 		{
 			const SFixedProgram& ff = d.ff;
-			CountCalls(12);
+			SFixedUniformCache& c = d.ffCache;
 			glUseProgram(ff.uProgram);
+			CountCalls(1);
 			float viewProj[16];
 			Multiply(d.transforms[1], d.transforms[2], viewProj);
-			glUniformMatrix4fv(ff.iWorld, 1, GL_TRUE, d.transforms[0]);
-			glUniformMatrix4fv(ff.iViewProj, 1, GL_TRUE, viewProj);
+			if (Differs(c.bValid, c.world, d.transforms[0]))
+			{
+				glUniformMatrix4fv(ff.iWorld, 1, GL_TRUE, d.transforms[0]);
+				CountCalls(1);
+			}
+			if (Differs(c.bValid, c.viewProj, viewProj))
+			{
+				glUniformMatrix4fv(ff.iViewProj, 1, GL_TRUE, viewProj);
+				CountCalls(1);
+			}
 			float tf[4];
 			ColorToFloats(d.renderStates[RS(ERenderState::TextureFactor)], tf);
-			glUniform4fv(ff.iTFactor, 1, tf);
-			GLint cop[kFixedStages], ca1[kFixedStages], ca2[kFixedStages], aop[kFixedStages], aa1[kFixedStages],
-			    aa2[kFixedStages], has[kFixedStages], tci[kFixedStages];
+			if (Differs(c.bValid, c.tfactor, tf))
+			{
+				glUniform4fv(ff.iTFactor, 1, tf);
+				CountCalls(1);
+			}
+			GLint stages[8][kFixedStages];
 			for (uint32_t s = 0; s < kFixedStages; ++s)
 			{
 				const uint32_t* ts = d.stageStates[s];
-				cop[s] = static_cast<GLint>(ts[TS(ETextureStageState::ColorOp)]);
-				ca1[s] = static_cast<GLint>(ts[TS(ETextureStageState::ColorArg1)]);
-				ca2[s] = static_cast<GLint>(ts[TS(ETextureStageState::ColorArg2)]);
-				aop[s] = static_cast<GLint>(ts[TS(ETextureStageState::AlphaOp)]);
-				aa1[s] = static_cast<GLint>(ts[TS(ETextureStageState::AlphaArg1)]);
-				aa2[s] = static_cast<GLint>(ts[TS(ETextureStageState::AlphaArg2)]);
-				has[s] = d.textures[s] && d.textures[s]->eType == ETextureType::Texture2D ? 1 : 0;
-				tci[s] = ts[TS(ETextureStageState::TexCoordIndex)] ? 1 : 0;
+				stages[0][s] = static_cast<GLint>(ts[TS(ETextureStageState::ColorOp)]);
+				stages[1][s] = static_cast<GLint>(ts[TS(ETextureStageState::ColorArg1)]);
+				stages[2][s] = static_cast<GLint>(ts[TS(ETextureStageState::ColorArg2)]);
+				stages[3][s] = static_cast<GLint>(ts[TS(ETextureStageState::AlphaOp)]);
+				stages[4][s] = static_cast<GLint>(ts[TS(ETextureStageState::AlphaArg1)]);
+				stages[5][s] = static_cast<GLint>(ts[TS(ETextureStageState::AlphaArg2)]);
+				stages[6][s] = d.textures[s] && d.textures[s]->eType == ETextureType::Texture2D ? 1 : 0;
+				stages[7][s] = ts[TS(ETextureStageState::TexCoordIndex)] ? 1 : 0;
 			}
-			glUniform1iv(ff.iColorOp, kFixedStages, cop);
-			glUniform1iv(ff.iColorArg1, kFixedStages, ca1);
-			glUniform1iv(ff.iColorArg2, kFixedStages, ca2);
-			glUniform1iv(ff.iAlphaOp, kFixedStages, aop);
-			glUniform1iv(ff.iAlphaArg1, kFixedStages, aa1);
-			glUniform1iv(ff.iAlphaArg2, kFixedStages, aa2);
-			glUniform1iv(ff.iHasTex, kFixedStages, has);
-			glUniform1iv(ff.iTexCoord, kFixedStages, tci);
+			const GLint locations[8] = {ff.iColorOp, ff.iColorArg1, ff.iColorArg2, ff.iAlphaOp,
+			                            ff.iAlphaArg1, ff.iAlphaArg2, ff.iHasTex, ff.iTexCoord};
+			for (int i = 0; i < 8; ++i)
+				if (!c.bValid || std::memcmp(c.stages[i], stages[i], sizeof(stages[i])) != 0)
+				{
+					glUniform1iv(locations[i], kFixedStages, stages[i]);
+					std::memcpy(c.stages[i], stages[i], sizeof(stages[i]));
+					CountCalls(1);
+				}
 			SBuiltinUniforms b{ff.iHalfPixel, ff.iClip, ff.iAlphaFunc, ff.iAlphaRef};
-			ApplyBuiltins(b, false);
+			ApplyBuiltins(b, false, &c);
+			c.bValid = true;
+		}
+
+		void BindTextures(Device::Impl& d)
+		{
+			bool moved = false;
+			for (uint32_t s = 0; s < kMaxStages; ++s)
+			{
+				Texture* t = d.textures[s];
+				const GLenum target = t ? t->eTarget : 0;
+				if (d.glTextures[s] == t && d.boundTargets[s] == target)
+					continue;
+				glActiveTexture(GL_TEXTURE0 + s);
+				if (d.boundTargets[s] && d.boundTargets[s] != target)
+					glBindTexture(d.boundTargets[s], 0);
+				if (t)
+					glBindTexture(target, t->uTex);
+				d.glTextures[s] = t;
+				d.boundTargets[s] = target;
+				moved = true;
+				CountCalls(2);
+			}
+			if (moved)
+				glActiveTexture(GL_TEXTURE0);
 		}
 
 		// Everything a draw needs besides its vertices; false when the draw must not happen.
 		bool PrepareDraw(Device::Impl& d)
 		{
+			FlushBatch(d);
 			if (d.iLossState != 0 || !d.pDecl)
 				return false;
 			if (!BindTargets(d))
@@ -481,11 +641,12 @@ namespace gfx
 			for (uint32_t s = 0; s < kMaxStages; ++s)
 				if (d.samplerDirty[s])
 					ApplySampler(d, s);
+			BindTextures(d);
 			if (d.uPassProgram)
 			{
 				CountCalls(1);
 				glUseProgram(d.uPassProgram);
-				ApplyBuiltins(d.passBuiltins, true);
+				ApplyBuiltins(d.passBuiltins, true, nullptr);
 			}
 			else
 				ApplyFixedProgram(d);
@@ -510,11 +671,56 @@ namespace gfx
 			return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
 		}
 
+		// Seconds since this process started, by the kernel's account (clock ticks since boot).
+		double SecondsSinceProcessStart()
+		{
+			FILE* f = std::fopen("/proc/self/stat", "r");
+			if (!f)
+				return -1.0;
+			char text[1024] = "";
+			const size_t n = std::fread(text, 1, sizeof(text) - 1, f);
+			std::fclose(f);
+			text[n] = 0;
+			// Field 22 is the start time; the name in field 2 may hold spaces, so count from its ')'.
+			const char* p = std::strrchr(text, ')');
+			unsigned long long start = 0;
+			for (int field = 2; p && *p && field < 22; ++p)
+				if (*p == ' ')
+					++field;
+			if (!p || std::sscanf(p, "%llu", &start) != 1)
+				return -1.0;
+			timespec boot{};
+			clock_gettime(CLOCK_BOOTTIME, &boot);
+			return double(boot.tv_sec) + double(boot.tv_nsec) / 1e9 - double(start) / double(sysconf(_SC_CLK_TCK));
+		}
+
+		long PeakResidentKilobytes()
+		{
+			FILE* f = std::fopen("/proc/self/status", "r");
+			if (!f)
+				return -1;
+			char line[256];
+			long kb = -1;
+			while (std::fgets(line, sizeof(line), f))
+				if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+					break;
+			std::fclose(f);
+			return kb;
+		}
+
 		void RecordFrame(Device::Impl& d)
 		{
 			const uint64_t now = NowNs();
+			if (d.bKeepStats)
+			{
+				const double since = SecondsSinceProcessStart();
+				if (d.fFirstPresentS < 0.0)
+					d.fFirstPresentS = since;
+				d.fLastPresentS = since;
+			}
 			if (d.bKeepStats && d.uLastPresentNs)
-				d.frameRecords.push_back({float(double(now - d.uLastPresentNs) / 1e6), d.uFrameDraws, d.uFrameStateCalls});
+				d.frameRecords.push_back(
+				    {float(double(now - d.uLastPresentNs) / 1e6), d.uFrameDraws, d.uFrameStateCalls, double(now) / 1e9});
 			d.uLastPresentNs = now;
 			d.uFrameDraws = 0;
 			d.uFrameStateCalls = 0;
@@ -525,7 +731,11 @@ namespace gfx
 		void PrintFrameStats(const Device::Impl& d)
 		{
 			constexpr size_t kSkip = 5;
-			if (!d.bKeepStats || d.frameRecords.size() <= kSkip)
+			if (!d.bKeepStats)
+				return;
+			std::fprintf(stderr, "process stats: first_present_ms %.0f last_present_ms %.0f peak_rss_mb %.1f\n",
+			             d.fFirstPresentS * 1000.0, d.fLastPresentS * 1000.0, double(PeakResidentKilobytes()) / 1024.0);
+			if (d.frameRecords.size() <= kSkip)
 				return;
 			std::vector<float> times;
 			double total = 0, draws = 0, calls = 0;
@@ -540,6 +750,13 @@ namespace gfx
 				if (r.fMilliseconds > d.frameRecords[worstAt].fMilliseconds)
 					worstAt = i;
 			}
+			// "all" lists every frame first, for finding what a slow one drew.
+			const char* mode = std::getenv("FLOEBRAWL_FRAME_STATS");
+			if (mode && std::strcmp(mode, "all") == 0)
+				for (size_t i = 0; i < d.frameRecords.size(); ++i)
+					std::fprintf(stderr, "frame %zu: %.2f ms, %u draws, %u state calls, presented at %.6f s\n", i + 2,
+					             double(d.frameRecords[i].fMilliseconds), d.frameRecords[i].uDraws,
+					             d.frameRecords[i].uStateCalls, d.frameRecords[i].fPresentedAt);
 			const size_t n = times.size();
 			std::nth_element(times.begin(), times.begin() + long(n / 2), times.end());
 			std::fprintf(stderr,
@@ -553,14 +770,18 @@ namespace gfx
 	void SetLastError(const std::string& text) { g_LastError = text; }
 	const std::string& LastError() { return g_LastError; }
 
-	void ApplyBuiltins(const SBuiltinUniforms& b, bool clipSpacePlanes)
+	void ApplyBuiltins(const SBuiltinUniforms& b, bool clipSpacePlanes, SFixedUniformCache* cache)
 	{
 		Device::Impl& d = *g_pDevice;
 		(void)clipSpacePlanes;
-		CountCalls(4);
-		float hw = d.viewport.width ? 1.0f / static_cast<float>(d.viewport.width) : 0.0f;
-		float hh = d.viewport.height ? 1.0f / static_cast<float>(d.viewport.height) : 0.0f;
-		glUniform2f(b.iHalfPixel, hw, -hh);
+		const bool valid = cache && cache->bValid;
+		float half[2] = {d.viewport.width ? 1.0f / static_cast<float>(d.viewport.width) : 0.0f,
+		                 d.viewport.height ? -1.0f / static_cast<float>(d.viewport.height) : -0.0f};
+		if (!cache || Differs(valid, cache->halfPixel, half))
+		{
+			glUniform2f(b.iHalfPixel, half[0], half[1]);
+			CountCalls(1);
+		}
 		// Disabled planes are also handed over as "keep everything": some drivers keep clipping
 		// with a distance the program writes even after the plane is switched off.
 		float planes[kClipPlanes][4];
@@ -571,10 +792,31 @@ namespace gfx
 			for (int c = 0; c < 4; ++c)
 				planes[i][c] = on ? d.clipPlanes[i][c] : (c == 3 ? 1.0f : 0.0f);
 		}
-		glUniform4fv(b.iClip, kClipPlanes, &planes[0][0]);
+		if (!cache || !valid || std::memcmp(cache->clip, planes, sizeof(planes)) != 0)
+		{
+			glUniform4fv(b.iClip, kClipPlanes, &planes[0][0]);
+			if (cache)
+				std::memcpy(cache->clip, planes, sizeof(planes));
+			CountCalls(1);
+		}
 		bool test = d.renderStates[RS(ERenderState::AlphaTestEnable)] != 0;
-		glUniform1i(b.iAlphaFunc, test ? static_cast<GLint>(d.renderStates[RS(ERenderState::AlphaFunc)]) : static_cast<GLint>(CmpAlways));
-		glUniform1i(b.iAlphaRef, static_cast<GLint>(d.renderStates[RS(ERenderState::AlphaRef)] & 255u));
+		const GLint func = test ? static_cast<GLint>(d.renderStates[RS(ERenderState::AlphaFunc)]) : static_cast<GLint>(CmpAlways);
+		const GLint ref = static_cast<GLint>(d.renderStates[RS(ERenderState::AlphaRef)] & 255u);
+		if (!cache || !valid || cache->alphaFunc != func)
+		{
+			glUniform1i(b.iAlphaFunc, func);
+			CountCalls(1);
+		}
+		if (!cache || !valid || cache->alphaRef != ref)
+		{
+			glUniform1i(b.iAlphaRef, ref);
+			CountCalls(1);
+		}
+		if (cache)
+		{
+			cache->alphaFunc = func;
+			cache->alphaRef = ref;
+		}
 	}
 
 	// ---- formats and helpers ----------------------------------------------------------------
@@ -770,13 +1012,15 @@ namespace gfx
 			glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &a);
 			c.maxAnisotropy = static_cast<uint32_t>(a);
 		}
-		// llvmpipe's anisotropic sampler can loop without end on some pixel footprints: one
-		// rasteriser thread spins and the frame never finishes (a four-player round froze on
-		// an egg in a nest, drawn like in every frame before). Its plain trilinear filter is
-		// sound, so the software rasteriser is never asked for more.
-		if (const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-		    renderer && std::strstr(renderer, "llvmpipe"))
-			c.maxAnisotropy = 1;
+		// A software rasteriser's anisotropic sampler costs a jump with the view (a thread
+		// worked one tile for up to a second where the floe is minified at a steep angle) and
+		// can loop without end on some pixel footprints: one rasteriser thread spins and the
+		// frame never finishes (a four-player round froze on an egg in a nest). Its plain
+		// trilinear filter is sound, so a software rasteriser is never asked for more.
+		if (const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER)))
+			for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+				if (std::strstr(renderer, soft))
+					c.maxAnisotropy = 1;
 		glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &v);
 		c.vertexShaderConstants = static_cast<uint32_t>(v) / 4;
 		glGetIntegerv(GL_MAX_DRAW_BUFFERS, &v);
@@ -803,8 +1047,17 @@ namespace gfx
 		glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
 		glGenVertexArrays(1, &d->uVao);
 		glBindVertexArray(d->uVao);
+		d->uCurrentVao = d->uVao;
+		// What attributes a declaration leaves out read, as in Direct3D: white diffuse colour,
+		// (0, 0, 0, 1) for the others. These values belong to the context, not to an array object.
+		for (GLuint loc = 0; loc < 16; ++loc)
+			if (loc == 4)
+				glVertexAttrib4f(loc, 1, 1, 1, 1);
+			else
+				glVertexAttrib4f(loc, 0, 0, 0, 1);
 		glGenBuffers(1, &d->uUpVbo);
 		glGenBuffers(1, &d->uUpIbo);
+		d->uUpVboOffset = d->uUpIboOffset = 0xFFFFFFF0u;  // the first user-pointer draw makes the rings
 		glGenFramebuffers(1, &d->uFbo);
 		glGenFramebuffers(1, &d->uReadFbo);
 		glGenFramebuffers(1, &d->uResolveFbo);
@@ -831,6 +1084,7 @@ namespace gfx
 		Device::Impl* d = g_pDevice;
 		if (!d || d->pDevice != this)
 			return;
+		d->bBatch = false;  // nothing more is drawn
 		while (!d->liveEffects.empty())
 		{
 			Effect* e = d->liveEffects.back();
@@ -856,6 +1110,12 @@ namespace gfx
 			IndexBuffer* b = d->liveIbs.back();
 			ReleaseIndexBuffer(b);
 		}
+		for (VertexBuffer* b : d->parkedVbs)
+			DeleteBuffer(b);
+		for (IndexBuffer* b : d->parkedIbs)
+			DeleteBuffer(b);
+		d->parkedVbs.clear();
+		d->parkedIbs.clear();
 		while (!d->liveDecls.empty())
 		{
 			VertexDecl* v = d->liveDecls.back();
@@ -921,7 +1181,11 @@ namespace gfx
 		return d.iLossState == 2 ? ECooperativeLevel::NotReset : ECooperativeLevel::Ok;
 	}
 
-	void Device::ForceLoss() { g_pDevice->iLossState = 1; }
+	void Device::ForceLoss()
+	{
+		FlushBatch(*g_pDevice);
+		g_pDevice->iLossState = 1;
+	}
 
 	bool Device::Reset(const PresentParams& params)
 	{
@@ -939,6 +1203,7 @@ namespace gfx
 			SetLastError("reset refused: the back buffer needs a size");
 			return false;
 		}
+		FlushBatch(d);
 		void* window = d.params.window;
 		d.params = params;
 		if (!d.params.window)
@@ -963,6 +1228,7 @@ namespace gfx
 	bool Device::Present()
 	{
 		Impl& d = *g_pDevice;
+		FlushBatch(d);
 		if (d.iLossState != 0 || !d.pBackBuffer)
 			return false;
 		GLuint src = d.uReadFbo;
@@ -996,6 +1262,7 @@ namespace gfx
 		SDL_GL_SwapWindow(d.pWindow);
 		glBindFramebuffer(GL_FRAMEBUFFER, d.uFbo);
 		d.bStatesDirty = true;
+		d.bStatesUnknown = true;
 		RecordFrame(d);
 		return true;
 	}
@@ -1012,6 +1279,7 @@ namespace gfx
 	bool Device::EndScene()
 	{
 		Impl& d = *g_pDevice;
+		FlushBatch(d);
 		if (!d.bInScene)
 			return false;
 		d.bInScene = false;
@@ -1022,6 +1290,7 @@ namespace gfx
 	bool Device::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil)
 	{
 		Impl& d = *g_pDevice;
+		FlushBatch(d);
 		if (d.iLossState != 0 || !BindTargets(d))
 			return false;
 		GLbitfield bits = 0;
@@ -1058,6 +1327,7 @@ namespace gfx
 		glClearStencil(static_cast<GLint>(stencil));
 		glClear(bits);
 		d.bStatesDirty = true;
+		d.bStatesUnknown = true;
 		return true;
 	}
 
@@ -1115,6 +1385,7 @@ namespace gfx
 	bool Device::ReadPixels(Surface* s, std::vector<uint8_t>& rgba, uint32_t& w, uint32_t& h)
 	{
 		Impl& d = *g_pDevice;
+		FlushBatch(d);
 		w = h = 0;
 		if (!s || s->bDead || s->IsDepth())
 			return false;
@@ -1152,6 +1423,7 @@ namespace gfx
 		}
 		glBindFramebuffer(GL_FRAMEBUFFER, d.uFbo);
 		d.bStatesDirty = true;
+		d.bStatesUnknown = true;
 		w = s->uWidth;
 		h = s->uHeight;
 		return glGetError() == GL_NO_ERROR;
@@ -1203,19 +1475,8 @@ namespace gfx
 
 	void Device::SetTexture(uint32_t stage, Texture* t)
 	{
-		Impl& d = *g_pDevice;
-		if (stage >= kMaxStages)
-			return;
-		d.textures[stage] = t;
-		CountCalls(3);
-		glActiveTexture(GL_TEXTURE0 + stage);
-		GLenum target = t ? t->eTarget : 0;
-		if (d.boundTargets[stage] && d.boundTargets[stage] != target)
-			glBindTexture(d.boundTargets[stage], 0);
-		if (t)
-			glBindTexture(target, t->uTex);
-		d.boundTargets[stage] = target;
-		glActiveTexture(GL_TEXTURE0);
+		if (stage < kMaxStages)
+			g_pDevice->textures[stage] = t;  // bound by the next draw
 	}
 
 	void Device::SetTransform(ETransform which, const float m[16])
@@ -1262,9 +1523,17 @@ namespace gfx
 			SetLastError("a vertex declaration needs 1 to 16 elements");
 			return nullptr;
 		}
+		Impl& d = *g_pDevice;
+		FlushBatch(d);
 		auto* v = new VertexDecl;
 		v->elements.assign(elements, elements + count);
-		g_pDevice->liveDecls.push_back(v);
+		// The attributes a declaration uses are switched on once, in its own array object;
+		// the others stay off and read the constant values set at device creation.
+		glGenVertexArrays(1, &v->uVao);
+		BindVao(d, v->uVao);
+		for (const auto& e : v->elements)
+			glEnableVertexAttribArray(Location(e));
+		d.liveDecls.push_back(v);
 		return v;
 	}
 
@@ -1273,14 +1542,102 @@ namespace gfx
 		if (!v)
 			return;
 		Impl& d = *g_pDevice;
+		FlushBatch(d);
 		if (d.pDecl == v)
 			d.pDecl = nullptr;
+		if (d.uCurrentVao == v->uVao)
+			BindVao(d, d.uVao);
+		glDeleteVertexArrays(1, &v->uVao);
 		Forget(d.liveDecls, v);
 		delete v;
 		v = nullptr;
 	}
 
 	void Device::SetVertexDecl(VertexDecl* v) { g_pDevice->pDecl = v; }
+
+	namespace
+	{
+		// Released buffers wait here for a new one of their size (emitters come and go with
+		// the same counts); past this many bytes the oldest go for good.
+		constexpr size_t kMaxParkedBytes = 16u << 20;
+
+		// Uploads go through the copy-write binding: it belongs to no vertex array object,
+		// so no layout's element binding changes under it.
+		void Upload(SBuffer& b, uint32_t offset, uint32_t bytes, const void* data)
+		{
+			glBindBuffer(GL_COPY_WRITE_BUFFER, b.uBuffer);
+			if (offset == 0 && bytes == b.uSize)
+				// The whole buffer: new storage, so nothing waits for draws still reading the old.
+				glBufferData(GL_COPY_WRITE_BUFFER, bytes, data, b.bDynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+			else
+			{
+				if (!b.bWritten)
+				{
+					// Never written: the rest of a new buffer reads as zeros.
+					std::vector<uint8_t> zeros(b.uSize, 0);
+					glBufferData(GL_COPY_WRITE_BUFFER, b.uSize, zeros.data(), b.bDynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+				}
+				glBufferSubData(GL_COPY_WRITE_BUFFER, offset, bytes, data);
+			}
+			CountCalls(2);
+			b.bWritten = true;
+		}
+
+		// A new buffer, or a parked one of the same kind and size made new again.
+		template <class TBuffer>
+		TBuffer* TakeBuffer(std::vector<TBuffer*>& parked, uint32_t bytes, bool dynamic)
+		{
+			Device::Impl& d = *g_pDevice;
+			for (auto it = parked.begin(); it != parked.end(); ++it)
+				if ((*it)->uSize == bytes && (*it)->bDynamic == dynamic)
+				{
+					TBuffer* b = *it;
+					parked.erase(it);
+					d.uParkedBytes -= bytes;
+					b->bWritten = false;
+					b->bLocked = false;
+					if (b->bKeepCopy)
+						std::fill(b->shadow.begin(), b->shadow.end(), uint8_t(0));
+					return b;
+				}
+			auto* b = new TBuffer;
+			b->uSize = bytes;
+			b->bDynamic = dynamic;
+			b->bKeepCopy = dynamic;
+			if (dynamic)
+				b->shadow.assign(bytes, 0);
+			glGenBuffers(1, &b->uBuffer);
+			glBindBuffer(GL_COPY_WRITE_BUFFER, b->uBuffer);
+			glBufferData(GL_COPY_WRITE_BUFFER, bytes, nullptr, dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+			return b;
+		}
+
+		template <class TBuffer>
+		void ParkBuffer(std::vector<TBuffer*>& parked, TBuffer* b)
+		{
+			Device::Impl& d = *g_pDevice;
+			if (b->uSize > kMaxParkedBytes)
+			{
+				DeleteBuffer(b);
+				return;
+			}
+			parked.push_back(b);
+			d.uParkedBytes += b->uSize;
+			// The oldest go first, vertex buffers before index buffers.
+			while (d.uParkedBytes > kMaxParkedBytes && !d.parkedVbs.empty())
+			{
+				d.uParkedBytes -= d.parkedVbs.front()->uSize;
+				DeleteBuffer(d.parkedVbs.front());
+				d.parkedVbs.erase(d.parkedVbs.begin());
+			}
+			while (d.uParkedBytes > kMaxParkedBytes && !d.parkedIbs.empty())
+			{
+				d.uParkedBytes -= d.parkedIbs.front()->uSize;
+				DeleteBuffer(d.parkedIbs.front());
+				d.parkedIbs.erase(d.parkedIbs.begin());
+			}
+		}
+	}
 
 	VertexBuffer* Device::CreateVertexBuffer(uint32_t bytes, bool dynamic)
 	{
@@ -1289,11 +1646,7 @@ namespace gfx
 			SetLastError("a vertex buffer needs a size");
 			return nullptr;
 		}
-		auto* b = new VertexBuffer;
-		b->shadow.assign(bytes, 0);
-		glGenBuffers(1, &b->uBuffer);
-		glBindBuffer(GL_ARRAY_BUFFER, b->uBuffer);
-		glBufferData(GL_ARRAY_BUFFER, bytes, b->shadow.data(), dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+		VertexBuffer* b = TakeBuffer(g_pDevice->parkedVbs, bytes, dynamic);
 		g_pDevice->liveVbs.push_back(b);
 		return b;
 	}
@@ -1305,14 +1658,11 @@ namespace gfx
 			SetLastError("an index buffer needs a size");
 			return nullptr;
 		}
-		auto* b = new IndexBuffer;
+		// 32-bit index buffers are parked like dynamic vertex buffers (emitters make and free
+		// them); the rare 16-bit ones are always new, so the park holds 32-bit ones only.
+		std::vector<IndexBuffer*> none;
+		IndexBuffer* b = TakeBuffer(indices32 ? g_pDevice->parkedIbs : none, bytes, false);
 		b->b32 = indices32;
-		b->shadow.assign(bytes, 0);
-		glGenBuffers(1, &b->uBuffer);
-		glBindVertexArray(g_pDevice->uVao);
-		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b->uBuffer);
-		glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, b->shadow.data(), GL_STATIC_DRAW);
-		g_pDevice->pIndices = nullptr;  // the element binding changed under the current one
 		g_pDevice->liveIbs.push_back(b);
 		return b;
 	}
@@ -1324,9 +1674,11 @@ namespace gfx
 		Impl& d = *g_pDevice;
 		if (d.pStream == b)
 			d.pStream = nullptr;
-		glDeleteBuffers(1, &b->uBuffer);
 		Forget(d.liveVbs, b);
-		delete b;
+		if (b->bDynamic)
+			ParkBuffer(d.parkedVbs, b);
+		else
+			DeleteBuffer(b);
 		b = nullptr;
 	}
 
@@ -1337,20 +1689,21 @@ namespace gfx
 		Impl& d = *g_pDevice;
 		if (d.pIndices == b)
 			d.pIndices = nullptr;
-		glDeleteBuffers(1, &b->uBuffer);
 		Forget(d.liveIbs, b);
-		delete b;
+		if (b->b32)
+			ParkBuffer(d.parkedIbs, b);
+		else
+			DeleteBuffer(b);
 		b = nullptr;
 	}
 
 	namespace
 	{
-		template <class TBuffer>
-		void* LockBuffer(TBuffer* b, uint32_t offset, uint32_t bytes)
+		void* LockBuffer(SBuffer* b, uint32_t offset, uint32_t bytes)
 		{
 			if (!b || b->bLocked)
 				return nullptr;
-			size_t size = b->shadow.size();
+			size_t size = b->uSize;
 			if (bytes == 0 && offset <= size)
 				bytes = static_cast<uint32_t>(size - offset);
 			if (!CheckRange(offset, bytes, size))
@@ -1361,28 +1714,43 @@ namespace gfx
 			b->bLocked = true;
 			b->uLockOffset = offset;
 			b->uLockBytes = bytes;
+			if (b->bKeepCopy)
+				return b->shadow.data() + offset;
+			if (!b->bWritten)
+			{
+				b->shadow.assign(bytes, 0);
+				return b->shadow.data();
+			}
+			// Locked again after its upload: read the bytes back once and keep them from now on,
+			// as a buffer that is rewritten will be again.
+			b->shadow.assign(size, 0);
+			glBindBuffer(GL_COPY_READ_BUFFER, b->uBuffer);
+			glGetBufferSubData(GL_COPY_READ_BUFFER, 0, GLsizeiptr(size), b->shadow.data());
+			b->bKeepCopy = true;
 			return b->shadow.data() + offset;
 		}
 
-		template <class TBuffer>
-		void UnlockBuffer(TBuffer* b, GLenum target)
+		void UnlockBuffer(SBuffer* b)
 		{
 			if (!b || !b->bLocked)
 				return;
 			b->bLocked = false;
-			if (target == GL_ELEMENT_ARRAY_BUFFER)
-				glBindVertexArray(g_pDevice->uVao);
-			glBindBuffer(target, b->uBuffer);
-			glBufferSubData(target, b->uLockOffset, b->uLockBytes, b->shadow.data() + b->uLockOffset);
-			if (target == GL_ELEMENT_ARRAY_BUFFER)
-				g_pDevice->pIndices = nullptr;
+			if (b->bKeepCopy)
+			{
+				if (b->uLockBytes)
+					Upload(*b, b->uLockOffset, b->uLockBytes, b->shadow.data() + b->uLockOffset);
+				return;
+			}
+			if (b->uLockBytes)
+				Upload(*b, b->uLockOffset, b->uLockBytes, b->shadow.data());
+			std::vector<uint8_t>().swap(b->shadow);
 		}
 	}
 
 	void* Device::Lock(VertexBuffer* vb, uint32_t offset, uint32_t bytes) { return LockBuffer(vb, offset, bytes); }
-	void Device::Unlock(VertexBuffer* vb) { UnlockBuffer(vb, GL_ARRAY_BUFFER); }
+	void Device::Unlock(VertexBuffer* vb) { UnlockBuffer(vb); }
 	void* Device::Lock(IndexBuffer* ib, uint32_t offset, uint32_t bytes) { return LockBuffer(ib, offset, bytes); }
-	void Device::Unlock(IndexBuffer* ib) { UnlockBuffer(ib, GL_ELEMENT_ARRAY_BUFFER); }
+	void Device::Unlock(IndexBuffer* ib) { UnlockBuffer(ib); }
 
 	void Device::SetStreamSource(VertexBuffer* vb, uint32_t offset, uint32_t stride)
 	{
@@ -1401,7 +1769,7 @@ namespace gfx
 		if (!d.pStream || !d.uStreamStride || prims == 0)
 			return false;
 		size_t end = d.uStreamOffset + (size_t(startVertex) + count) * d.uStreamStride;
-		if (end > d.pStream->shadow.size() || !PrepareDraw(d))
+		if (end > d.pStream->uSize || !PrepareDraw(d))
 			return false;
 		ApplyVertexLayout(d, d.pStream->uBuffer, d.uStreamOffset, d.uStreamStride);
 		++d.uFrameDraws;
@@ -1420,15 +1788,120 @@ namespace gfx
 		if (!d.pStream || !d.pIndices || !d.uStreamStride || prims == 0)
 			return false;
 		size_t isize = d.pIndices->b32 ? 4 : 2;
-		if (!CheckRange(size_t(startIndex) * isize, size_t(count) * isize, d.pIndices->shadow.size()) || !PrepareDraw(d))
+		if (!CheckRange(size_t(startIndex) * isize, size_t(count) * isize, d.pIndices->uSize) || !PrepareDraw(d))
 			return false;
 		ApplyVertexLayout(d, d.pStream->uBuffer, d.uStreamOffset, d.uStreamStride);
-		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.pIndices->uBuffer);
-		CountCalls(1);
+		BindElements(d, d.pIndices->uBuffer);
 		++d.uFrameDraws;
 		glDrawElementsBaseVertex(mode, static_cast<GLsizei>(count), d.pIndices->b32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
 		                         reinterpret_cast<const void*>(size_t(startIndex) * isize), baseVertex);
 		return true;
+	}
+
+	namespace
+	{
+		constexpr uint32_t kRingBytes = 4u << 20;
+
+		// Appends bytes to a user-pointer ring and returns where they start. The part a
+		// draw of this frame may still read is never written again: a full ring gets new
+		// storage (the driver keeps the old one until its draws are done), so the writes go
+		// unsynchronised. Data larger than the ring gets storage of its own.
+		size_t StreamUp(GLenum target, GLuint buffer, uint32_t& offset, const void* data, size_t bytes)
+		{
+			glBindBuffer(target, buffer);
+			if (bytes > kRingBytes)
+			{
+				glBufferData(target, GLsizeiptr(bytes), data, GL_STREAM_DRAW);
+				offset = kRingBytes;  // the next draw starts a fresh ring
+				CountCalls(2);
+				return 0;
+			}
+			size_t start = (size_t(offset) + 15) & ~size_t(15);
+			if (start + bytes > kRingBytes)
+			{
+				glBufferData(target, kRingBytes, nullptr, GL_STREAM_DRAW);
+				start = 0;
+				CountCalls(1);
+			}
+			void* p = glMapBufferRange(target, GLintptr(start), GLsizeiptr(bytes),
+			                           GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+			if (p)
+			{
+				std::memcpy(p, data, bytes);
+				glUnmapBuffer(target);
+			}
+			else
+				glBufferSubData(target, GLintptr(start), GLsizeiptr(bytes), data);
+			CountCalls(3);
+			offset = uint32_t(start + bytes);
+			return start;
+		}
+	}
+
+	namespace
+	{
+		void MakeBatchKey(const Device::Impl& d, uint32_t stride, SBatchKey& k)
+		{
+			std::memset(&k, 0, sizeof(k));
+			std::memcpy(k.renderStates, d.renderStates, sizeof(k.renderStates));
+			std::memcpy(k.samplerStates, d.samplerStates, sizeof(k.samplerStates));
+			std::memcpy(k.stageStates, d.stageStates, sizeof(k.stageStates));
+			std::memcpy(k.textures, d.textures, sizeof(k.textures));
+			std::memcpy(k.viewProj, d.transforms[1], sizeof(k.viewProj));
+			std::memcpy(k.clipPlanes, d.clipPlanes, sizeof(k.clipPlanes));
+			k.viewport = d.viewport;
+			k.scissor = d.scissor;
+			std::memcpy(k.targets, d.targets, sizeof(k.targets));
+			k.pDepthTarget = d.pDepthTarget;
+			k.pDecl = d.pDecl;
+			k.uStride = stride;
+		}
+
+		// The offset of a three-float position at the start of each vertex, or -1.
+		int PositionOffset(const VertexDecl& v)
+		{
+			for (const VertexElement& e : v.elements)
+				if (e.eUsage == EDeclUsage::Position && e.uUsageIndex == 0)
+					return e.eType == EDeclType::Float3 ? int(e.uOffset) : -1;
+			return -1;
+		}
+
+		// Copies vertex i of the caller's vertices into the batch with its position moved by
+		// the (affine) world transform, as the fixed-function vertex path would move it.
+		void AppendVertex(Device::Impl& d, const uint8_t* src, uint32_t stride, int positionOffset, const float* w)
+		{
+			const size_t at = d.batchVertices.size();
+			d.batchVertices.insert(d.batchVertices.end(), src, src + stride);
+			float p[3];
+			std::memcpy(p, src + positionOffset, sizeof(p));
+			const float out[3] = {p[0] * w[0] + p[1] * w[4] + p[2] * w[8] + w[12],
+			                      p[0] * w[1] + p[1] * w[5] + p[2] * w[9] + w[13],
+			                      p[0] * w[2] + p[1] * w[6] + p[2] * w[10] + w[14]};
+			std::memcpy(d.batchVertices.data() + at + positionOffset, out, sizeof(out));
+			++d.uBatchVertexCount;
+		}
+	}
+
+	void FlushBatch(Device::Impl& d)
+	{
+		if (!d.bBatch)
+			return;
+		d.bBatch = false;
+		if (d.uBatchVertexCount == 0)
+			return;
+		// The GL still holds the state the batch was started with; only the layout is set.
+		VertexDecl* current = d.pDecl;
+		d.pDecl = d.batchKey.pDecl;
+		BindVao(d, d.pDecl->uVao);
+		const uint32_t stride = d.batchKey.uStride;
+		const size_t at = StreamUp(GL_ARRAY_BUFFER, d.uUpVbo, d.uUpVboOffset, d.batchVertices.data(),
+		                           size_t(d.uBatchVertexCount) * stride);
+		ApplyVertexLayout(d, d.uUpVbo, at, stride);
+		++d.uFrameDraws;
+		glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(d.uBatchVertexCount));
+		d.pDecl = current;
+		d.batchVertices.clear();
+		d.uBatchVertexCount = 0;
 	}
 
 	bool Device::DrawPrimitiveUP(EPrimitive type, uint32_t prims, const void* vertices, uint32_t stride)
@@ -1436,12 +1909,50 @@ namespace gfx
 		Impl& d = *g_pDevice;
 		uint32_t count = 0;
 		GLenum mode = PrimitiveMode(type, prims, count);
-		if (!vertices || !stride || prims == 0 || !PrepareDraw(d))
+		if (!vertices || !stride || prims == 0)
 			return false;
-		glBindBuffer(GL_ARRAY_BUFFER, d.uUpVbo);
-		glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * stride, vertices, GL_STREAM_DRAW);
-		ApplyVertexLayout(d, d.uUpVbo, 0, stride);
-		CountCalls(2);
+		// Quads (two-triangle strips) and triangle lists of the fixed-function path with an
+		// affine world transform are gathered: consecutive ones whose state is the same draw
+		// as one list, in their order, so the picture is the one the separate draws make.
+		const float* w = d.transforms[0];
+		const int positionOffset = d.pDecl ? PositionOffset(*d.pDecl) : -1;
+		const bool gather = d.iLossState == 0 && !d.uPassProgram && positionOffset >= 0 &&
+		                    uint32_t(positionOffset) + 12 <= stride && w[3] == 0.0f && w[7] == 0.0f &&
+		                    w[11] == 0.0f && w[15] == 1.0f &&
+		                    ((type == EPrimitive::TriangleStrip && prims == 2) || type == EPrimitive::TriangleList);
+		if (gather)
+		{
+			SBatchKey key;
+			MakeBatchKey(d, stride, key);
+			if (!d.bBatch || std::memcmp(&key, &d.batchKey, sizeof(key)) != 0)
+			{
+				FlushBatch(d);
+				// The batch's vertices are in world space: the program gets the identity.
+				float world[16];
+				std::memcpy(world, w, sizeof(world));
+				std::memcpy(d.transforms[0], kIdentity, sizeof(kIdentity));
+				const bool ready = PrepareDraw(d);
+				std::memcpy(d.transforms[0], world, sizeof(world));
+				if (!ready)
+					return false;
+				d.batchKey = key;
+				d.bBatch = true;
+			}
+			const auto* v = static_cast<const uint8_t*>(vertices);
+			if (type == EPrimitive::TriangleStrip)
+				for (uint32_t i : {0u, 1u, 2u, 2u, 1u, 3u})  // the strip's second triangle keeps its facing
+					AppendVertex(d, v + size_t(i) * stride, stride, positionOffset, w);
+			else
+				for (uint32_t i = 0; i < count; ++i)
+					AppendVertex(d, v + size_t(i) * stride, stride, positionOffset, w);
+			d.pStream = nullptr;  // Direct3D forgets the stream after a user-pointer draw
+			return true;
+		}
+		if (!PrepareDraw(d))
+			return false;
+		BindVao(d, d.pDecl->uVao);
+		const size_t at = StreamUp(GL_ARRAY_BUFFER, d.uUpVbo, d.uUpVboOffset, vertices, size_t(count) * stride);
+		ApplyVertexLayout(d, d.uUpVbo, at, stride);
 		++d.uFrameDraws;
 		glDrawArrays(mode, 0, static_cast<GLsizei>(count));
 		d.pStream = nullptr;  // Direct3D forgets the stream after a user-pointer draw
@@ -1464,14 +1975,14 @@ namespace gfx
 			if (v >= numVertices)
 				return false;
 		}
-		glBindBuffer(GL_ARRAY_BUFFER, d.uUpVbo);
-		glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(numVertices) * stride, vertices, GL_STREAM_DRAW);
-		ApplyVertexLayout(d, d.uUpVbo, 0, stride);
-		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.uUpIbo);
-		glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(count * isize), indices, GL_STREAM_DRAW);
-		CountCalls(4);
+		BindVao(d, d.pDecl->uVao);
+		const size_t at = StreamUp(GL_ARRAY_BUFFER, d.uUpVbo, d.uUpVboOffset, vertices, size_t(numVertices) * stride);
+		ApplyVertexLayout(d, d.uUpVbo, at, stride);
+		BindElements(d, d.uUpIbo);
+		const size_t iat = StreamUp(GL_ELEMENT_ARRAY_BUFFER, d.uUpIbo, d.uUpIboOffset, indices, size_t(count) * isize);
 		++d.uFrameDraws;
-		glDrawElements(mode, static_cast<GLsizei>(count), indices32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
+		glDrawElements(mode, static_cast<GLsizei>(count), indices32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+		               reinterpret_cast<const void*>(iat));
 		d.pStream = nullptr;
 		d.pIndices = nullptr;
 		return true;

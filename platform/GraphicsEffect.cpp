@@ -421,6 +421,7 @@ namespace gfx
 
 	Effect* Device::CreateEffect(const char* name, const void* data, size_t size, std::string& messages)
 	{
+		FlushBatch(*g_pDevice);  // making the programs changes the one in use
 		const char* effectName = name && *name ? name : "(effect)";
 		std::string source;
 		EffectDesc desc;
@@ -798,6 +799,7 @@ namespace gfx
 		if (!m_p->bBegun || m_p->iPass >= 0 || pass >= t.passes.size())
 			return false;
 		const SPassProgram& p = t.passes[pass];
+		FlushBatch(*g_pDevice);
 		m_p->iPass = static_cast<int>(pass);
 		for (const auto& s : p.states)
 			g_pDevice->pDevice->SetRenderState(s.state, s.value);
@@ -813,6 +815,7 @@ namespace gfx
 		if (m_p->iPass < 0)
 			return;
 		const SPassProgram& p = m_p->techniques[static_cast<size_t>(m_p->iTechnique)].passes[static_cast<size_t>(m_p->iPass)];
+		FlushBatch(*g_pDevice);
 		glUseProgram(p.uProgram);
 		ApplyPassValues(*m_p, p);
 	}

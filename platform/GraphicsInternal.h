@@ -40,26 +40,52 @@ namespace gfx
 		bool IsDepth() const { return eKind == AutoDepth || eKind == Depth; }
 	};
 
-	struct VertexBuffer
+	// A vertex or index buffer. Only a buffer the CPU rewrites keeps a copy of its bytes:
+	// dynamic ones, and static ones once they are locked a second time (the first lock
+	// after the upload reads the bytes back once). Other static buffers hold their bytes
+	// in the GL only; a lock hands out a staging copy of the range that Unlock uploads.
+	struct SBuffer
 	{
 		GLuint               uBuffer = 0;
-		std::vector<uint8_t> shadow;
+		uint32_t             uSize = 0;
+		bool                 bDynamic = false;
+		bool                 bWritten = false;     // bytes reached the GL since creation
+		bool                 bKeepCopy = false;    // shadow holds every byte
+		std::vector<uint8_t> shadow;               // every byte (dynamic, kept) or the locked range
 		uint32_t             uLockOffset = 0, uLockBytes = 0;
 		bool                 bLocked = false;
 	};
 
-	struct IndexBuffer
+	struct VertexBuffer : SBuffer
 	{
-		GLuint               uBuffer = 0;
-		std::vector<uint8_t> shadow;
-		bool                 b32 = true;
-		uint32_t             uLockOffset = 0, uLockBytes = 0;
-		bool                 bLocked = false;
 	};
 
+	struct IndexBuffer : SBuffer
+	{
+		bool b32 = true;
+	};
+
+	// A declaration owns the vertex array object of its layout, and remembers which buffer,
+	// offset and stride its attribute pointers were last set for.
 	struct VertexDecl
 	{
 		std::vector<VertexElement> elements;
+		GLuint                     uVao = 0;
+		GLuint                     uBoundBuffer = 0;
+		size_t                     uBoundOffset = 0;
+		uint32_t                   uBoundStride = 0;
+		GLuint                     uBoundElements = 0;
+		bool                       bLayoutValid = false;
+	};
+
+	// What the fixed-function program's uniforms hold now, so that a draw sends only changes.
+	struct SFixedUniformCache
+	{
+		bool  bValid = false;
+		float world[16], viewProj[16], tfactor[4];
+		GLint stages[8][kFixedStages];
+		float halfPixel[2], clip[kClipPlanes][4];
+		GLint alphaFunc, alphaRef;
 	};
 
 	struct SFixedProgram
@@ -81,6 +107,25 @@ namespace gfx
 	{
 		float    fMilliseconds;
 		uint32_t uDraws, uStateCalls;
+		double   fPresentedAt;  // seconds of the monotonic clock
+	};
+
+	// Everything a fixed-function user-pointer draw's picture depends on besides its
+	// vertices and world transform: consecutive draws with equal keys become one draw.
+	struct SBatchKey
+	{
+		uint32_t    renderStates[static_cast<size_t>(ERenderState::Count)];
+		uint32_t    samplerStates[kMaxStages][static_cast<size_t>(ESamplerState::Count)];
+		uint32_t    stageStates[kFixedStages][static_cast<size_t>(ETextureStageState::Count)];
+		Texture*    textures[kMaxStages];
+		float       viewProj[2][16];
+		float       clipPlanes[kClipPlanes][4];
+		Viewport    viewport;
+		Rect        scissor;
+		Surface*    targets[kMaxTargets];
+		Surface*    pDepthTarget;
+		VertexDecl* pDecl;
+		uint32_t    uStride;
 	};
 
 	struct Device::Impl
@@ -108,12 +153,19 @@ namespace gfx
 		uint32_t samplerStates[kMaxStages][static_cast<size_t>(ESamplerState::Count)] = {};
 		uint32_t stageStates[kFixedStages][static_cast<size_t>(ETextureStageState::Count)] = {};
 		bool     bStatesDirty = true;
+		// The GL's render states as last sent; unknown after code that sets GL state itself.
+		uint32_t appliedStates[static_cast<size_t>(ERenderState::Count)] = {};
+		Viewport appliedViewport{};
+		Rect     appliedScissor{};
+		bool     bStatesUnknown = true;
 		bool     samplerDirty[kMaxStages] = {};
 		// What the GL sampler objects hold now; a parameter is sent only when it differs.
 		uint32_t appliedSamplers[kMaxStages][static_cast<size_t>(ESamplerState::Count)] = {};
 		bool     samplerKnown[kMaxStages] = {};
 		bool     bAnisotropyExt = false;  // asked once at creation
 		Texture* textures[kMaxStages] = {};
+		// What the GL has bound on each unit (textures are bound at the draw that needs them).
+		Texture* glTextures[kMaxStages] = {};
 		GLenum   boundTargets[kMaxStages] = {};
 		float    transforms[3][16] = {};
 		float    clipPlanes[kClipPlanes][4] = {};
@@ -125,6 +177,19 @@ namespace gfx
 		uint32_t      uStreamOffset = 0, uStreamStride = 0;
 		IndexBuffer*  pIndices = nullptr;
 		GLuint        uVao = 0, uUpVbo = 0, uUpIbo = 0;
+		GLuint        uCurrentVao = 0;
+		// User-pointer draws append to these rings; a full ring is orphaned and starts over.
+		uint32_t      uUpVboOffset = 0, uUpIboOffset = 0;
+		SFixedUniformCache ffCache;
+		// The draw being gathered: its key, its vertices (world space, triangle list).
+		bool                 bBatch = false;
+		SBatchKey            batchKey{};
+		std::vector<uint8_t> batchVertices;
+		uint32_t             uBatchVertexCount = 0;
+		// Released dynamic vertex buffers and index buffers, kept for the next of their size.
+		std::vector<VertexBuffer*> parkedVbs;
+		std::vector<IndexBuffer*>  parkedIbs;
+		size_t                     uParkedBytes = 0;
 		GLuint        samplers[kMaxStages] = {};
 
 		SFixedProgram ff;
@@ -139,6 +204,7 @@ namespace gfx
 		bool                      bKeepStats = false;
 		uint64_t                  uLastPresentNs = 0;
 		std::vector<SFrameRecord> frameRecords;
+		double                    fFirstPresentS = -1.0, fLastPresentS = -1.0;  // after the process started
 
 		std::vector<Texture*>      liveTextures;
 		std::vector<Surface*>      liveDepth;
@@ -150,6 +216,10 @@ namespace gfx
 
 	extern Device::Impl* g_pDevice;
 
+	// Draws the gathered user-pointer draws, if any. Everything that touches the GL other
+	// than through a draw calls this first, while the GL still holds the gathered draws' state.
+	void FlushBatch(Device::Impl& d);
+
 	// Counts GL calls other than draws, for the frame statistics.
 	inline void CountCalls(uint32_t n) { g_pDevice->uFrameStateCalls += n; }
 
@@ -159,7 +229,8 @@ namespace gfx
 	                      std::string& fragmentLog, std::string& linkLog);
 	void ReadBuiltins(GLuint program, SBuiltinUniforms& b);
 	// Uploads half-pixel shift, clip planes and alpha test for the coming draw.
-	void ApplyBuiltins(const SBuiltinUniforms& b, bool clipSpacePlanes);
+	// cache, when given, holds what the program has already; only changes are sent.
+	void ApplyBuiltins(const SBuiltinUniforms& b, bool clipSpacePlanes, SFixedUniformCache* cache);
 
 	// GLSL text the device puts around effect and built-in programs.
 	extern const char* const kVertexPrelude;

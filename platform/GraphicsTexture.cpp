@@ -103,6 +103,7 @@ namespace gfx
 			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
 			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 			glBindVertexArray(d.uVao);
+			d.uCurrentVao = d.uVao;
 			for (GLuint loc = 0; loc < 16; ++loc)
 				glDisableVertexAttribArray(loc);
 			glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -111,12 +112,9 @@ namespace gfx
 			glBindFramebuffer(GL_FRAMEBUFFER, d.uFbo);
 			glDeleteFramebuffers(1, &fbo);
 			d.bStatesDirty = true;
+			d.bStatesUnknown = true;
 			d.boundTargets[0] = 0;
-			if (d.textures[0])
-			{
-				Texture* keep = d.textures[0];
-				d.pDevice->SetTexture(0, keep);
-			}
+			d.glTextures[0] = nullptr;
 		}
 
 		template <class T>
@@ -130,6 +128,7 @@ namespace gfx
 	                               uint32_t levels)
 	{
 		Impl& d = *g_pDevice;
+		FlushBatch(d);  // the uploads use texture unit 0
 		SGlFormat g{};
 		if (!GlFormat(img.format, g) || img.format == EFormat::D24S8 || img.format == EFormat::D24X8)
 		{
@@ -259,8 +258,7 @@ namespace gfx
 		}
 		glBindTexture(t->eTarget, 0);
 		d.boundTargets[0] = 0;
-		if (d.textures[0])
-			SetTexture(0, d.textures[0]);
+		d.glTextures[0] = nullptr;
 		GLenum err = glGetError();
 		if (err != GL_NO_ERROR)
 		{
@@ -276,6 +274,7 @@ namespace gfx
 	Texture* Device::CreateRenderTarget(uint32_t width, uint32_t height, EFormat format)
 	{
 		Impl& d = *g_pDevice;
+		FlushBatch(d);  // the uploads use texture unit 0
 		if (width == 0 || height == 0 || width > d.caps.maxTextureWidth || height > d.caps.maxTextureHeight ||
 		    (format != EFormat::A8R8G8B8 && format != EFormat::X8R8G8B8))
 		{
@@ -295,8 +294,7 @@ namespace gfx
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
 		glBindTexture(GL_TEXTURE_2D, 0);
 		d.boundTargets[0] = 0;
-		if (d.textures[0])
-			SetTexture(0, d.textures[0]);
+		d.glTextures[0] = nullptr;
 		auto* s = new Surface;
 		s->eKind = Surface::TextureLevel;
 		s->pOwner = t;
@@ -354,9 +352,18 @@ namespace gfx
 			return;
 		}
 		Impl& d = *dev;
+		FlushBatch(d);
 		for (uint32_t s = 0; s < kMaxStages; ++s)
+		{
 			if (d.textures[s] == t)
 				SetTexture(s, nullptr);
+			// Deleting a bound texture unbinds it.
+			if (d.glTextures[s] == t)
+			{
+				d.glTextures[s] = nullptr;
+				d.boundTargets[s] = 0;
+			}
+		}
 		for (Surface* s : t->surfaces)
 		{
 			for (auto& target : d.targets)

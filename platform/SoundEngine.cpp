@@ -178,7 +178,16 @@ namespace plat
 			volume = 0.0f;
 		m_fVolume = volume;
 		if (m_uVoice)
-			alSourcef(m_uVoice, AL_GAIN, volume);
+			alSourcef(m_uVoice, AL_GAIN, m_fVolume * m_fLevel);
+	}
+
+	void Sound::SetLevel(float level)
+	{
+		if (!std::isfinite(level) || level < 0.0f)
+			level = 0.0f;
+		m_fLevel = level;
+		if (m_uVoice)
+			alSourcef(m_uVoice, AL_GAIN, m_fVolume * m_fLevel);
 	}
 
 	void Sound::SetPosition(const SoundVector& position)

@@ -87,6 +87,10 @@ namespace plat
 		// 1 is the file's own level, 0 silence.
 		void  SetVolume(float volume);
 		float GetVolume() const { return m_fVolume; }
+		// A second factor on top of the volume, the player's own setting for this kind of
+		// sound (music or effects): what is heard is volume x level. 1 unless set.
+		void  SetLevel(float level);
+		float GetLevel() const { return m_fLevel; }
 		// Meaningful for 3D sounds only (a 2D sound stays at the listener).
 		void  SetPosition(const SoundVector& position);
 		void  SetVelocity(const SoundVector& velocity);
@@ -121,6 +125,7 @@ namespace plat
 		std::unique_ptr<detail::SoundDecoder> m_pDecoder;
 		SoundVector   m_Position = {0, 0, 0};
 		float         m_fVolume = 1.0f;
+		float         m_fLevel = 1.0f;
 		bool          m_b3D = false;
 		bool          m_bLoop = false;
 		bool          m_bPaused = false;

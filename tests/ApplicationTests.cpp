@@ -60,29 +60,12 @@ namespace
 		return black;
 	}
 
-	// The engine's error log, less the menu and heads-up display pictures: those are made by a
-	// content tool of their own, and a build without them still plays (black pictures).
-	std::string ErrorsBesidesInterfacePictures()
-	{
-		if (!test::Exists("mxError.txt"))
-			return "";
-		std::string text = test::ReadText("mxError.txt"), kept;
-		size_t at = 0;
-		while (at < text.size())
-		{
-			size_t end = text.find('\n', at);
-			end = end == std::string::npos ? text.size() : end + 1;
-			const std::string line = text.substr(at, end - at);
-			if (line.find("Failed to create texture: menu/") == std::string::npos &&
-			    line.find("Failed to create texture: hud/") == std::string::npos)
-				kept += line;
-			at = end;
-		}
-		return kept;
-	}
-
 	const char* const kDefaultSettings =
 	    "<?xml version=\"1.0\" ?>\n"
+	    "<audio>\n"
+	    "    <effectsvolume value=\"100\" />\n"
+	    "    <musicvolume value=\"100\" />\n"
+	    "</audio>\n"
 	    "<controlmethod>\n"
 	    "    <player1 value=\"0\" />\n"
 	    "    <player2 value=\"1\" />\n"
@@ -145,7 +128,7 @@ TEST_F(ApplicationTest, FirstRunLogsStartAndStopInOrderAndWritesDefaults)
 		ASSERT_NE(found, std::string::npos) << *it << " stops, in reverse order";
 		at = found;
 	}
-	EXPECT_EQ(ErrorsBesidesInterfacePictures(), "");
+	EXPECT_FALSE(test::Exists("mxError.txt")) << test::ReadText("mxError.txt");
 }
 
 TEST_F(ApplicationTest, WithoutContentTheGameStillStartsAndEndsInAnEmptyMenu)
@@ -251,9 +234,10 @@ TEST_F(ApplicationTest, ScriptedEliminationRoundIsWonByTheOnlyDepositAndDrawsThe
 	EXPECT_EQ(test::ReadText("results.jsonl"),
 	          "{\"mode\": \"elimination\", \"players\": [{\"number\": 1, \"character\": \"Pip\", \"score\": 1, \"wins\": 1}, "
 	          "{\"number\": 2, \"character\": \"Waddles\", \"score\": 0, \"wins\": 0}]}\n");
-	EXPECT_EQ(ErrorsBesidesInterfacePictures(), "");
+	EXPECT_FALSE(test::Exists("mxError.txt")) << test::ReadText("mxError.txt");
 
-	// The middle of the picture is the floe's ice, the corners beyond it the sea.
+	// The middle of the picture is the floe's ice (blue under the ambient light and the
+	// sun); the corners beyond it show the sea, not an empty void.
 	int w = 0, h = 0, n = 0;
 	unsigned char* pixels = stbi_load("floe.png", &w, &h, &n, 3);
 	ASSERT_NE(pixels, nullptr);
@@ -266,9 +250,10 @@ TEST_F(ApplicationTest, ScriptedEliminationRoundIsWonByTheOnlyDepositAndDrawsThe
 		EXPECT_GT(p[0] + p[1] + p[2], 60) << x << "," << y << " is lit";
 		EXPECT_GT(p[2], p[0]) << x << "," << y << " is ice blue";
 	}
-	// The corner lies beyond the floe, over the sea: blue and far darker than the ice.
+	// The sea there is blue and far darker than the ice.
 	const unsigned char* corner = at(2, 2);
 	const unsigned char* ice = at(160, 120);
+	EXPECT_GT(corner[0] + corner[1] + corner[2], 60);
 	EXPECT_GE(corner[2], corner[0]);
 	EXPECT_LT(corner[0] + corner[1] + corner[2] + 90, ice[0] + ice[1] + ice[2]);
 	stbi_image_free(pixels);
@@ -324,7 +309,7 @@ TEST_F(ApplicationTest, ScriptedDeathmatchRoundEndsAtExactlyTenKills)
 	EXPECT_EQ(test::ReadText("results.jsonl"),
 	          "{\"mode\": \"deathmatch\", \"players\": [{\"number\": 1, \"character\": \"Pip\", \"score\": 10, "
 	          "\"wins\": 1}, {\"number\": 2, \"character\": \"Waddles\", \"score\": 0, \"wins\": 0}]}\n");
-	EXPECT_EQ(ErrorsBesidesInterfacePictures(), "");
+	EXPECT_FALSE(test::Exists("mxError.txt")) << test::ReadText("mxError.txt");
 }
 
 // Two people play the whole loop through the real screens, without --round: keyboard layout
@@ -335,7 +320,8 @@ TEST_F(ApplicationTest, TwoPlayersGoFromTheMainMenuThroughTwoRoundsBackToTheMain
 	LinkContent();
 	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
 	                                "<controlmethod><player1 value=\"4\" /><player2 value=\"1\" /></controlmethod>\n"
-	                                "<graphics><width value=\"160\" /><height value=\"120\" /></graphics>\n");
+	                                "<graphics><width value=\"160\" /><height value=\"120\" /></graphics>\n"
+	                                "<effects><waterresolution value=\"128\" /></effects>\n");
 	test::WriteText("script.txt",
 	                "# main menu: Enter on \"play\"; pad 0 chooses \"players2\"; Enter on \"floebrawl\"\n"
 	                "5 key Enter down\n6 key Enter up\n"
@@ -379,7 +365,7 @@ TEST_F(ApplicationTest, TwoPlayersGoFromTheMainMenuThroughTwoRoundsBackToTheMain
 	ASSERT_TRUE(test::Exists("paused.png"));
 	ASSERT_TRUE(test::Exists("playing.png"));
 	EXPECT_NE(test::ReadBytes("paused.png"), test::ReadBytes("playing.png"));
-	EXPECT_EQ(ErrorsBesidesInterfacePictures(), "");
+	EXPECT_FALSE(test::Exists("mxError.txt")) << test::ReadText("mxError.txt");
 }
 
 // Four players on random pad moves, drawn by llvmpipe with its own rasteriser threads as a
@@ -390,7 +376,8 @@ TEST_F(ApplicationTest, RandomPadRoundThatOnceFrozeTheRasteriserRunsToItsLastFra
 {
 	LinkContent();
 	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
-	                                "<graphics><width value=\"400\" /><height value=\"300\" /></graphics>\n");
+	                                "<graphics><width value=\"400\" /><height value=\"300\" /></graphics>\n"
+	                                "<effects><waterresolution value=\"128\" /></effects>\n");
 	const std::string script = std::string(FLOEBRAWL_SOURCE_DIR) + "/tests/scripts/random-pads-froze.txt";
 	ASSERT_EQ(RunGame("--no-splash --seed 3 --fixed-step 0.05 --virtual-pads 4 --round 4:floebrawl --script '" + script +
 	                      "' --frames 230",
@@ -419,7 +406,8 @@ TEST_F(ApplicationTest, MissingContentIsNamedOnceAndDoesNotFloodTheLog)
 		LinkContentWithout(c.missing);
 		// A first run's missing settings file is its own (single) warning.
 		test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n<graphics><width value=\"320\" /><height "
-		                                "value=\"240\" /></graphics>\n");
+		                                "value=\"240\" /></graphics>\n"
+		                                "<effects><waterresolution value=\"128\" /></effects>\n");
 		size_t lines[2] = {};
 		for (int run = 0; run < 2; ++run)
 		{
@@ -456,7 +444,8 @@ TEST_F(ApplicationTest, ScriptEventsForPadsThatAreNotAttachedAreToldAtTheStart)
 TEST_F(ApplicationTest, TheConsoleOpensOnlyWithTheDeveloperOption)
 {
 	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
-	                                "<graphics><width value=\"320\" /><height value=\"240\" /></graphics>\n");
+	                                "<graphics><width value=\"320\" /><height value=\"240\" /></graphics>\n"
+	                                "<effects><waterresolution value=\"128\" /></effects>\n");
 	test::WriteText("key.txt", "2 key Backquote down\n3 key Backquote up\n");
 	test::WriteText("none.txt", "# nothing\n");
 	const std::string common = "--no-splash --seed 5 --fixed-step 0.05 --frames 12 --screenshot 12:";

@@ -52,6 +52,53 @@ namespace
 
 class GraphicsDeviceTest : public gfxtest::GraphicsTest {};
 
+// The device gathers consecutive quads of the same state into one draw: blended overlaps
+// must still come out in the order drawn, each quad where its own world transform puts it,
+// and a state change between them must still apply to the quads after it only.
+TEST_F(GraphicsDeviceTest, ConsecutiveQuadsDrawInOrderWithTheirOwnTransformsAndStates)
+{
+	ASSERT_TRUE(OpenDevice(64, 64)) << LastError();
+	m_pDevice->Clear(ClearTarget | ClearZBuffer, 0xFF000000, 1.0f, 0);
+	float proj[16], id[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+	gfxtest::PixelProjection(proj, 64, 64);
+	m_pDevice->SetTransform(gfx::ETransform::Projection, proj);
+	m_pDevice->SetTransform(gfx::ETransform::View, id);
+	m_pDevice->SetVertexDecl(m_pScreenDecl);
+	m_pDevice->SetRenderState(ERenderState::AlphaBlendEnable, 1);
+	m_pDevice->SetRenderState(ERenderState::SrcBlend, BlendSrcAlpha);
+	m_pDevice->SetRenderState(ERenderState::DestBlend, BlendInvSrcAlpha);
+	auto quadAt = [&](float x, float y, uint32_t color) {
+		float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
+		m_pDevice->SetTransform(gfx::ETransform::World, world);
+		gfxtest::SScreenVertex v[4];
+		gfxtest::Quad(v, 0, 0, 16, 16, color);  // centred on the origin, moved by the world transform
+		EXPECT_TRUE(m_pDevice->DrawPrimitiveUP(EPrimitive::TriangleStrip, 2, v, sizeof(v[0])));
+	};
+	quadAt(16, 16, 0x80FF0000);  // pixels 8-23
+	quadAt(24, 16, 0x8000FF00);  // 16-31, over the right half of the first
+	// Changed and changed back between two quads: no effect on either.
+	m_pDevice->SetRenderState(ERenderState::DestBlend, BlendOne);
+	m_pDevice->SetRenderState(ERenderState::DestBlend, BlendInvSrcAlpha);
+	quadAt(16, 40, 0xFF0000FF);  // 8-23 x 32-47
+	// A real change: the next quad adds.
+	m_pDevice->SetRenderState(ERenderState::DestBlend, BlendOne);
+	quadAt(24, 40, 0x80FF0000);  // over the right half of the blue one
+	float world[16];
+	m_pDevice->GetTransform(gfx::ETransform::World, world);
+	EXPECT_EQ(world[12], 24.0f) << "the caller's world transform stays the device's";
+
+	const Image img = ReadBack();
+	const struct
+	{
+		uint32_t x, y, expected;
+	} probes[] = {
+	    {12, 12, 0xFF800000}, {20, 12, 0xFF408000}, {28, 12, 0xFF008000}, {36, 12, 0xFF000000},
+	    {12, 36, 0xFF0000FF}, {20, 36, 0xFF8000FF}, {28, 36, 0xFF800000},
+	};
+	for (const auto& p : probes)
+		EXPECT_TRUE(Near(img.At(p.x, p.y), p.expected)) << std::hex << p.x << "," << p.y << ": " << img.At(p.x, p.y);
+}
+
 TEST_F(GraphicsDeviceTest, ClearFillsTheBackBufferAndRespectsTheScissorRectangle)
 {
 	ASSERT_TRUE(OpenDevice(320, 240)) << LastError();

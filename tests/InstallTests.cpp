@@ -21,21 +21,20 @@ namespace
 	std::vector<std::string> FilesUnder(const fs::path& folder)
 	{
 		std::vector<std::string> files;
-		std::error_code          ignored;
+		std::error_code ignored;
 		for (const auto& entry : fs::recursive_directory_iterator(folder, ignored))
 			if (entry.is_regular_file())
 				files.push_back(fs::relative(entry.path(), folder).string());
 		return files;
 	}
-}
+} // namespace
 
 TEST(InstallTest, TheInstalledGameReadsItsContentAndKeepsItsFilesInTheUsersFolders)
 {
 	test::ScopedTempDir dir;
 	const fs::path prefix = dir.Path() / "prefix with space";
-	const test::SProcessResult install =
-	    test::RunProcess({FLOEBRAWL_CMAKE_COMMAND, "--install", FLOEBRAWL_BINARY_DIR, "--prefix", prefix.string()},
-	                     "", {}, 240);
+	const test::SProcessResult install = test::RunProcess(
+	    {FLOEBRAWL_CMAKE_COMMAND, "--install", FLOEBRAWL_BINARY_DIR, "--prefix", prefix.string()}, "", {}, 240);
 	ASSERT_FALSE(install.bTimedOut);
 	ASSERT_EQ(install.iExitCode, 0) << install.Output;
 
@@ -51,13 +50,15 @@ TEST(InstallTest, TheInstalledGameReadsItsContentAndKeepsItsFilesInTheUsersFolde
 		const char* pszFile;
 		const char* pszProgram;
 	};
-	for (const SEntry& entry : {SEntry{"floebrawl-launcher.desktop", "floebrawl-launcher"}, SEntry{"floebrawl.desktop", "floebrawl"}})
+	for (const SEntry& entry :
+	     {SEntry{"floebrawl-launcher.desktop", "floebrawl-launcher"}, SEntry{"floebrawl.desktop", "floebrawl"}})
 	{
 		SCOPED_TRACE(entry.pszFile);
 		const std::string text = test::ReadText(prefix / "share/applications" / entry.pszFile);
 		EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u);
 		EXPECT_NE(text.find("\nType=Application\n"), std::string::npos);
-		EXPECT_NE(text.find("\nExec=\"" + (prefix / "bin" / entry.pszProgram).string() + "\"\n"), std::string::npos) << text;
+		EXPECT_NE(text.find("\nExec=\"" + (prefix / "bin" / entry.pszProgram).string() + "\"\n"), std::string::npos)
+		    << text;
 		EXPECT_NE(text.find("\nIcon=" + icon.string() + "\n"), std::string::npos) << text;
 	}
 
@@ -67,14 +68,14 @@ TEST(InstallTest, TheInstalledGameReadsItsContentAndKeepsItsFilesInTheUsersFolde
 	fs::create_directories(home);
 	fs::create_directories(elsewhere);
 	const std::vector<std::string> installedBefore = FilesUnder(prefix);
-	const test::SProcessResult game =
-	    test::RunProcess({(prefix / "bin/floebrawl").string(), "--no-splash", "--frames", "5", "--screenshot", "5:shot.png"},
-	                     elsewhere.string(),
-	                     {{"HOME", home.string()},
-	                      {"XDG_CONFIG_HOME", std::nullopt},
-	                      {"XDG_STATE_HOME", std::nullopt},
-	                      {"ASAN_OPTIONS", AsanWithoutLeakCheck()}},
-	                     120);
+	const test::SProcessResult game = test::RunProcess(
+	    {(prefix / "bin/floebrawl").string(), "--no-splash", "--frames", "5", "--screenshot", "5:shot.png"},
+	    elsewhere.string(),
+	    {{"HOME", home.string()},
+	     {"XDG_CONFIG_HOME", std::nullopt},
+	     {"XDG_STATE_HOME", std::nullopt},
+	     {"ASAN_OPTIONS", AsanWithoutLeakCheck()}},
+	    120);
 	ASSERT_FALSE(game.bTimedOut) << game.Output;
 	ASSERT_EQ(game.iExitCode, 0) << game.Output;
 	const std::string settings = test::ReadText(home / ".config/floebrawl/Settings.xml");

@@ -2,7 +2,9 @@
 // values it shows, what it writes, its three ways out, its scripts and the user folders.
 #include "game/CGameFolders.h"
 #include "game/CXml.h"
+#include "game/CSettings.h"
 #include "launcher/CDialogScript.h"
+#include "launcher/CDisplayProbe.h"
 #include "launcher/CGameProcess.h"
 #include "launcher/CSetupDlg.h"
 #include "tests/ProcessTestSupport.h"
@@ -29,9 +31,13 @@ namespace
 	D::SDisplay TypicalDisplay()
 	{
 		D::SDisplay display;
-		display.Modes = {Mode(640, 480, 60),  Mode(800, 600, 56),   Mode(800, 600, 60),
-		                 Mode(1024, 768, 75), Mode(1280, 720, 60, gfx::EFormat::A8R8G8B8),
-		                 Mode(1920, 1080, 59), Mode(1920, 1080, 60)};
+		display.Modes = {Mode(640, 480, 60),
+		                 Mode(800, 600, 56),
+		                 Mode(800, 600, 60),
+		                 Mode(1024, 768, 75),
+		                 Mode(1280, 720, 60, gfx::EFormat::A8R8G8B8),
+		                 Mode(1920, 1080, 59),
+		                 Mode(1920, 1080, 60)};
 		display.uMultisampleLevels = 3;
 		return display;
 	}
@@ -106,13 +112,13 @@ namespace
 		rlimit m_Old;
 		void (*m_PreviousHandler)(int);
 	};
-}
+} // namespace
 
 TEST_F(LauncherTest, ResolutionListKeepsModesOfSixtyHertzAndUpInTheDisplaysOrder)
 {
 	struct SCase
 	{
-		const char* pszStored;  // graphics section, or null for no file
+		const char* pszStored; // graphics section, or null for no file
 		const char* pszSelected;
 	};
 	const SCase cases[] = {
@@ -131,8 +137,8 @@ TEST_F(LauncherTest, ResolutionListKeepsModesOfSixtyHertzAndUpInTheDisplaysOrder
 			test::WriteText(Path(), Settings(std::string("<graphics>") + c.pszStored + "</graphics>\n"));
 		D dialog(Path(), MissingGame());
 		dialog.InitControls(TypicalDisplay());
-		const std::vector<std::string> expected = {"640x480 32-Bit 60Hz", "800x600 32-Bit 60Hz",
-		                                           "1024x768 32-Bit 75Hz", "1920x1080 32-Bit 60Hz"};
+		const std::vector<std::string> expected = {"640x480 32-Bit 60Hz", "800x600 32-Bit 60Hz", "1024x768 32-Bit 75Hz",
+		                                           "1920x1080 32-Bit 60Hz"};
 		EXPECT_EQ(dialog.GetList(D::IDC_RESOLUTION)->Texts, expected);
 		EXPECT_EQ(SelectedText(dialog, D::IDC_RESOLUTION), c.pszSelected);
 	}
@@ -182,15 +188,15 @@ TEST_F(LauncherTest, AntiAliasingListsNoneThenTheLevelsAndSelectsTheStoredOne)
 {
 	struct SCase
 	{
-		uint32_t                 uLevels;
-		const char*              pszStored;
+		uint32_t uLevels;
+		const char* pszStored;
 		std::vector<std::string> Texts;
-		int                      iSelected;
+		int iSelected;
 	};
 	const SCase cases[] = {
 	    {3, "0", {"None", "2", "3"}, 0},
 	    {3, "2", {"None", "2", "3"}, 2},
-	    {3, "3", {"None", "2", "3"}, 0},  // at or above the level count
+	    {3, "3", {"None", "2", "3"}, 0}, // at or above the level count
 	    {3, "-1", {"None", "2", "3"}, 0},
 	    {0, "1", {"None"}, 0},
 	    {1, "1", {"None"}, 0},
@@ -220,12 +226,13 @@ TEST_F(LauncherTest, StoredValuesShowAsTheRulesSay)
 	struct SCase
 	{
 		const char* pszFile;
-		int         iId;
+		int iId;
 		const char* pszShown;
 	};
 	const SCase cases[] = {
 	    {"<controlmethod><player3 value=\"9\" /></controlmethod>", D::IDC_PLAYER3, "Gamepad 3"},
-	    {"<controlmethod><player3 value=\"6\" /></controlmethod>", D::IDC_PLAYER3, "Gamepad 3"},
+	    {"<controlmethod><player3 value=\"6\" /></controlmethod>", D::IDC_PLAYER3, "Computer"},
+	    {"<controlmethod><player3 value=\"7\" /></controlmethod>", D::IDC_PLAYER3, "Gamepad 3"},
 	    {"<controlmethod><player1 value=\"-1\" /></controlmethod>", D::IDC_PLAYER1, "Gamepad 1"},
 	    {"<controlmethod><player2 value=\"4\" /></controlmethod>", D::IDC_PLAYER2, "Keyboard 1 (WSAD)"},
 	    {"<controlmethod><player4 value=\"5\" /></controlmethod>", D::IDC_PLAYER4, "Keyboard 2 (arrows)"},
@@ -246,12 +253,12 @@ TEST_F(LauncherTest, StoredValuesShowAsTheRulesSay)
 	}
 }
 
-TEST_F(LauncherTest, ListsHoldThePartsEntriesInOrder)
+TEST_F(LauncherTest, ListsHoldTheirEntriesInOrder)
 {
 	D dialog(Path(), MissingGame());
 	dialog.InitControls(TypicalDisplay());
-	const std::vector<std::string> methods = {"Gamepad 1",         "Gamepad 2",          "Gamepad 3",
-	                                          "Gamepad 4",         "Keyboard 1 (WSAD)", "Keyboard 2 (arrows)"};
+	const std::vector<std::string> methods = {"Gamepad 1",         "Gamepad 2",           "Gamepad 3", "Gamepad 4",
+	                                          "Keyboard 1 (WSAD)", "Keyboard 2 (arrows)", "Computer"};
 	for (int slot = 0; slot < 4; ++slot)
 	{
 		EXPECT_EQ(dialog.GetList(D::kPlayerListIds[slot])->Texts, methods);
@@ -273,7 +280,7 @@ TEST_F(LauncherTest, CheckBoxesShowWhatTheGameMakesOfTheValue)
 	D dialog(Path(), MissingGame());
 	dialog.InitControls(TypicalDisplay());
 	EXPECT_TRUE(dialog.GetCheck(D::IDC_FULLSCREEN));
-	EXPECT_FALSE(dialog.GetCheck(D::IDC_VSYNC));  // the game uses the low byte only
+	EXPECT_FALSE(dialog.GetCheck(D::IDC_VSYNC)); // the game uses the low byte only
 	ASSERT_TRUE(dialog.SetCheck(D::IDC_VSYNC, true));
 	ASSERT_TRUE(dialog.SetCheck(D::IDC_FULLSCREEN, false));
 	ASSERT_EQ(dialog.OnCommand(D::IDC_SAVEANDEXIT), D::EOutcome::Close);
@@ -312,6 +319,43 @@ TEST_F(LauncherTest, AFirstRunWritesTheSameBytesWhicheverWayItCloses)
 	}
 }
 
+TEST_F(LauncherTest, AFileTheGameWroteComesBackByteForByteWhenNothingChanges)
+{
+	{
+		// What the game does with the file from start-up to exit.
+		CXml xml(Path(), CXml::kLoad | CXml::kSave | CXml::kQuiet);
+		CSettings settings;
+		settings.ReadAll(xml);
+	}
+	const std::string written = test::ReadText(Path());
+	for (int button : {int(D::IDC_EXIT), int(D::IDC_SAVEANDEXIT)})
+	{
+		SCOPED_TRACE(button);
+		D dialog(Path(), MissingGame());
+		dialog.InitControls(TypicalDisplay());
+		ASSERT_EQ(dialog.OnCommand(button), D::EOutcome::Close);
+		EXPECT_EQ(test::ReadText(Path()), written);
+	}
+}
+
+TEST_F(LauncherTest, TheProbeListsTheModesTheGamesDeviceSeesAndTheDriversLevels)
+{
+	const D::SDisplay display = CDisplayProbe::Probe();
+	ASSERT_TRUE(display.Problem.empty()) << display.Problem;
+	EXPECT_GE(display.uMultisampleLevels, 1u);
+	ASSERT_TRUE(gfx::System::Open());
+	const std::vector<gfx::DisplayMode> modes = gfx::System::GetDisplayModes(0);
+	gfx::System::Close();
+	ASSERT_FALSE(modes.empty());
+	ASSERT_EQ(display.Modes.size(), modes.size());
+	for (size_t i = 0; i < modes.size(); ++i)
+	{
+		EXPECT_EQ(display.Modes[i].width, modes[i].width);
+		EXPECT_EQ(display.Modes[i].height, modes[i].height);
+		EXPECT_EQ(display.Modes[i].refreshRate, modes[i].refreshRate);
+	}
+}
+
 TEST_F(LauncherTest, ExitKeepsTheFilesValuesAndAddsOnlyMissingKeys)
 {
 	test::WriteText(Path(), Settings("<graphics>\n    <width value=\"1024\" />\n    <height value=\"768\" />\n"
@@ -327,7 +371,8 @@ TEST_F(LauncherTest, ExitKeepsTheFilesValuesAndAddsOnlyMissingKeys)
 	dialog.Select(D::IDC_WATER, 0);
 	ASSERT_EQ(dialog.OnCommand(D::IDC_EXIT), D::EOutcome::Close);
 	std::string expected = kFirstRunFile;
-	auto replace = [&](const std::string& from, const std::string& to) { expected.replace(expected.find(from), from.size(), to); };
+	auto replace = [&](const std::string& from, const std::string& to)
+	{ expected.replace(expected.find(from), from.size(), to); };
 	replace("<height value=\"600\"", "<height value=\"768\"");
 	replace("<refreshrate value=\"60\"", "<refreshrate value=\"75\"");
 	replace("<width value=\"800\"", "<width value=\"1024\"");
@@ -358,7 +403,7 @@ TEST_F(LauncherTest, AnUnreadableFileShowsTheDefaultsAndIsReplacedOnlyWhenSaved)
 {
 	const char* const damaged[] = {
 	    "this is not XML at all",
-	    "<?xml version=\"1.0\" ?>\n<graphics>\n    <width value=\"1024\" />\n    <hei",  // cut short
+	    "<?xml version=\"1.0\" ?>\n<graphics>\n    <width value=\"1024\" />\n    <hei", // cut short
 	    "",
 	    "<graphics><width value=\"1024\" /></controlmethod>",
 	};
@@ -392,7 +437,7 @@ TEST_F(LauncherTest, AFailedSaveShowsAnErrorAndLeavesTheOldFile)
 		D dialog(Path(), MissingGame());
 		dialog.InitControls(TypicalDisplay());
 		dialog.Select(D::IDC_PLAYER1, 4);
-		ScopedFileSizeLimit full(16);  // as a full disk
+		ScopedFileSizeLimit full(16); // as a full disk
 		for (int button : {int(D::IDC_SAVEANDEXIT), int(D::IDC_SAVEANDPLAY)})
 		{
 			EXPECT_EQ(dialog.OnCommand(button), D::EOutcome::Stay);
@@ -476,8 +521,9 @@ TEST_F(LauncherTest, SaveAndPlayStartsTheGameWithoutArgumentsAfterTheFileIsCompl
 TEST(LauncherScriptTest, ReadsActionsAndNamesTheLineItCannotRead)
 {
 	CDialogScript script;
-	std::string   error;
-	ASSERT_TRUE(script.Parse("# a comment\n\nchoose 1002 3\r\ntick 1003 1\npress 4\nsnapshot out dir/d.png\n", "s", error))
+	std::string error;
+	ASSERT_TRUE(
+	    script.Parse("# a comment\n\nchoose 1002 3\r\ntick 1003 1\npress 4\nsnapshot out dir/d.png\n", "s", error))
 	    << error;
 	ASSERT_EQ(script.GetSteps().size(), 4u);
 	EXPECT_EQ(script.GetSteps()[0].eAction, CDialogScript::EAction::Choose);
@@ -517,7 +563,7 @@ TEST(GameFoldersTest, InstalledCopiesUseTheXdgFoldersAndTheBuildFolderUsesTheWor
 {
 	struct SCase
 	{
-		bool        bInstalled;
+		bool bInstalled;
 		const char* pszHome;
 		const char* pszConfig;
 		const char* pszState;
@@ -540,7 +586,8 @@ TEST(GameFoldersTest, InstalledCopiesUseTheXdgFoldersAndTheBuildFolderUsesTheWor
 		environment.pszHome = c.pszHome;
 		environment.pszConfigHome = c.pszConfig;
 		environment.pszStateHome = c.pszState;
-		const CGameFolders::SFolders folders = CGameFolders::Resolve("/opt/fb/lib/floebrawl", c.bInstalled, environment);
+		const CGameFolders::SFolders folders =
+		    CGameFolders::Resolve("/opt/fb/lib/floebrawl", c.bInstalled, environment);
 		EXPECT_EQ(folders.bInstalled, c.bInstalled);
 		EXPECT_EQ(folders.ProgramFolder, "/opt/fb/lib/floebrawl");
 		EXPECT_EQ(folders.SettingsFolder, c.pszSettings);
@@ -597,7 +644,7 @@ namespace
 
 		test::ScopedXvfb m_Xvfb;
 	};
-}
+} // namespace
 
 TEST_F(LauncherViewTest, ChoicesMadeInTheDialogAreSavedAndSaveAndPlayStartsTheGame)
 {

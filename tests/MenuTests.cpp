@@ -12,8 +12,10 @@
 #include "game/menu/CMenuScreenScoreboard.h"
 #include "game/menu/CMenuScreenTopScores.h"
 #include "game/menu/MenuLinks.h"
+#include "game/CXml.h"
 #include "tests/MenuTestSupport.h"
 
+#include <cstdlib>
 #include <cmath>
 
 namespace
@@ -448,6 +450,60 @@ TEST_F(CharacterSelectTest, EmptyPortraitsAndUnpluggedPadsCannotLock)
 	EXPECT_EQ(CurrentName(), "gamemode") << "Escape still leaves";
 }
 
+// A computer player takes a free character as soon as the screen runs: never one a person
+// has locked, never an empty portrait; the person's own lock then starts the round.
+TEST_F(CharacterSelectTest, ComputerPlayersLockAFreeCharacterAtOnce)
+{
+	CApplicationTestAccess::SetControlMethod(m_App, 1, 6);
+	CApplicationTestAccess::SetControlMethod(m_App, 2, 6);
+	std::srand(5);
+	SetUpGame(3, 0);
+	Key(kB);  // player 1 locks portrait 0 in the screen's first frame
+	MenuFrame();
+	ASSERT_TRUE(Select()->IsLocked(0));
+	ASSERT_TRUE(Select()->IsLocked(1));
+	ASSERT_TRUE(Select()->IsLocked(2));
+	const int32_t a = Select()->GetCursor(1);
+	const int32_t b = Select()->GetCursor(2);
+	EXPECT_NE(a, b);
+	for (int32_t c : {a, b})
+	{
+		EXPECT_NE(c, 0) << "portrait 0 is player 1's";
+		EXPECT_NE(m_Definitions.GetDefinition(uint32_t(c)), nullptr) << c << " is an empty portrait";
+	}
+	EXPECT_FLOAT_EQ(m_Fader.GetTarget(), 1.0f) << "everyone has locked";
+}
+
+// Without pads, a player set to a pad is taken over by the first lock press on a keyboard
+// layout nobody in the game uses; the press only joins, the next one locks, and the new
+// device is written to the settings for the next start.
+TEST_F(CharacterSelectTest, APlayerWithoutItsPadIsTakenOverFromAFreeKeyboard)
+{
+	CApplicationTestAccess::SetControlMethod(m_App, 0, 0);  // pad 0: not plugged in
+	CApplicationTestAccess::SetControlMethod(m_App, 1, 5);  // keyboard two
+	{
+		CXml settings("Settings.xml", CXml::kSave);
+		CApplicationTestAccess::SetSettings(m_App, &settings);
+		SetUpGame(2, 0);
+		Key(kPad1);  // keyboard two's lock: its own player locks, nobody joins with it
+		MenuFrame();
+		EXPECT_EQ(m_App.GetControlMethod(0), 0);
+		EXPECT_TRUE(Select()->IsLocked(1));
+		Key(kB);  // keyboard one is free: player 1 takes it
+		MenuFrame();
+		EXPECT_EQ(m_App.GetControlMethod(0), 4);
+		EXPECT_FALSE(Select()->IsLocked(0)) << "the joining press does not lock";
+		Key(kD);
+		MenuFrame();
+		EXPECT_EQ(Select()->GetCursor(0), 1) << "player 1 now moves with W A S D";
+		Key(kB);
+		MenuFrame();
+		EXPECT_TRUE(Select()->IsLocked(0));
+		CApplicationTestAccess::SetSettings(m_App, nullptr);
+	}
+	EXPECT_NE(test::ReadText("Settings.xml").find("<player1 value=\"4\" />"), std::string::npos);
+}
+
 TEST_F(MenuTest, PauseResumesOnEscapeAndQuitsToTheMainMenu)
 {
 	StartPlay(2);
@@ -586,6 +642,32 @@ TEST_F(MenuTest, TheRoundEndsOnTheHiddenScoreboardThenTheTopScoresOfferARematch)
 	EXPECT_FLOAT_EQ(m_Flow.GetCountdown(), 4.5f);
 	EXPECT_EQ(m_Flow.GetWins(2), 1u);
 	EXPECT_EQ(m_Players.GetPlayerCount(), 2u);
+}
+
+TEST_F(MenuTest, TheTallyIsSortedByRoundsWonAndCountsOnlyThisGamesPlayers)
+{
+	for (int i = 0; i < 4; ++i)
+		AddPlayer({float(i), 0, 0});
+	m_Flow.SetPlayerCount(3);
+	m_Flow.AddWin(3);
+	m_Flow.AddWin(3);
+	m_Flow.AddWin(1);
+	m_Flow.AddWin(4); // not in this game
+	auto* top = dynamic_cast<CMenuScreenTopScores*>(m_Menus.Find("topscores"));
+	top->AddRound();
+	ASSERT_EQ(top->GetTally().size(), 3u);
+	const uint32_t numbers[3] = {3, 1, 2}, wins[3] = {2, 1, 0};
+	for (uint32_t i = 0; i < 3; ++i)
+	{
+		EXPECT_EQ(top->GetTally()[i].pPlayer->GetPlayerNumber(), int32_t(numbers[i])) << i;
+		EXPECT_EQ(top->GetTally()[i].uCount, wins[i]) << i;
+	}
+	// Each row's name cell and digits are drawn at the row's height; the last row stays on the quads.
+	top->Render();
+	EXPECT_FLOAT_EQ(top->GetNameQuad()->m_aVertices[0].v, 1.0f / 4.0f) << "player 2's name";
+	EXPECT_NEAR(Centre(top->GetNameQuad()).y, (438.0f + 164.0f) * 600.0f / 1024.0f, 0.01f);
+	EXPECT_NEAR(Centre(top->GetDigitQuad()).x, 514.0f * 0.625f, 0.01f);
+	EXPECT_FLOAT_EQ(top->GetDigitQuad()->m_aVertices[0].v, 0.0f) << "the digit 0";
 }
 
 TEST(TopScoresTest, DigitsAreCentredOnTheirColumn)

@@ -1,19 +1,31 @@
-// ModelContentTests.cpp -- the game's 3D content as built: every named file loads, skeletons, skins, the floor's reach, repeatable builds.
+// ModelContentTests.cpp -- the game's 3D content as built: every named file loads, skeletons, skins, the floor's reach, pictures that tile, colours as lit, repeatable builds.
 #include "engine/mxCAnimation.h"
 #include "engine/mxCAnimationManager.h"
+#include "engine/mxCCamera.h"
+#include "engine/mxCCameraManager.h"
 #include "engine/mxCCollisionQuery.h"
+#include "engine/mxCD3D.h"
 #include "engine/mxCFileSystem.h"
+#include "engine/mxCImage.h"
 #include "engine/mxCInterpolator.h"
+#include "engine/mxCLight.h"
+#include "engine/mxCLightManager.h"
+#include "engine/mxCMatrix.h"
 #include "engine/mxCMesh.h"
 #include "engine/mxCModel.h"
 #include "engine/mxCModelManager.h"
 #include "engine/mxCWorld.h"
+#include "engine/mxCTextureManager.h"
 #include "engine/mxCWorldManager.h"
+#include "platform/GraphicsDevice.h"
+#include "tests/EngineGraphicsTestSupport.h"
 #include "tests/TestSupport.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -49,6 +61,107 @@ namespace
 		const std::regex entry("<player name=\"([^\"]*)\" source=\"([^\"]*)\"");
 		for (auto it = std::sregex_iterator(xml.begin(), xml.end(), entry); it != std::sregex_iterator(); ++it)
 			out.push_back({(*it)[1], (*it)[2]});
+		return out;
+	}
+
+	// A picture as the engine decodes it, R, G, B per texel, rows top-down.
+	struct SPicture
+	{
+		uint32_t             uWidth = 0, uHeight = 0;
+		std::vector<uint8_t> Rgb;
+		const uint8_t* At(uint32_t x, uint32_t y) const { return &Rgb[(size_t(y) * uWidth + x) * 3]; }
+	};
+
+	bool LoadPicture(mxCFileSystem& fs, const std::string& name, SPicture& out)
+	{
+		uint32_t size = 0;
+		uint8_t* data = fs.FileLoad(name.c_str(), &size);
+		if (!data)
+			return false;
+		mxCImage image;
+		const bool ok = image.Load(data, size);
+		std::free(data);
+		if (!ok || image.GetStorage() != mxCImage::EStorage::BGRA8)
+			return false;
+		const mxCImage::SLevel& level = image.GetLevel(0, 0);
+		out.uWidth = level.uWidth;
+		out.uHeight = level.uHeight;
+		out.Rgb.clear();
+		for (size_t i = 0; i + 3 < level.Bytes.size(); i += 4)
+			out.Rgb.insert(out.Rgb.end(), {level.Bytes[i + 2], level.Bytes[i + 1], level.Bytes[i]});
+		return true;
+	}
+
+	// The largest colour step between neighbouring columns inside the picture, and the step
+	// across its seam (last column back to the first), the sum over rows of the largest
+	// channel difference.
+	void ColumnSteps(const SPicture& p, float& inside, float& seam)
+	{
+		auto step = [&](uint32_t a, uint32_t b) {
+			float sum = 0;
+			for (uint32_t y = 0; y < p.uHeight; ++y)
+			{
+				int d = 0;
+				for (int c = 0; c < 3; ++c)
+					d = std::max(d, std::abs(int(p.At(a, y)[c]) - int(p.At(b, y)[c])));
+				sum += float(d);
+			}
+			return sum / float(p.uHeight);
+		};
+		inside = 0;
+		for (uint32_t x = 0; x + 1 < p.uWidth; ++x)
+			inside = std::max(inside, step(x, x + 1));
+		seam = step(p.uWidth - 1, 0);
+	}
+
+	SPicture Transposed(const SPicture& p)
+	{
+		SPicture t;
+		t.uWidth = p.uHeight;
+		t.uHeight = p.uWidth;
+		t.Rgb.resize(p.Rgb.size());
+		for (uint32_t y = 0; y < p.uHeight; ++y)
+			for (uint32_t x = 0; x < p.uWidth; ++x)
+				std::memcpy(&t.Rgb[(size_t(x) * t.uWidth + y) * 3], p.At(x, y), 3);
+		return t;
+	}
+
+	// CIE L*a*b* of an sRGB colour (D65), for distances that follow what the eye sees.
+	std::array<double, 3> Lab(const uint8_t* rgb)
+	{
+		double c[3];
+		for (int i = 0; i < 3; ++i)
+		{
+			const double v = rgb[i] / 255.0;
+			c[i] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+		}
+		const double x = (0.4124 * c[0] + 0.3576 * c[1] + 0.1805 * c[2]) / 0.95047;
+		const double y = 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+		const double z = (0.0193 * c[0] + 0.1192 * c[1] + 0.9505 * c[2]) / 1.08883;
+		auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0; };
+		return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+	}
+
+	double ColourDistance(const uint8_t* a, const uint8_t* b)
+	{
+		const std::array<double, 3> p = Lab(a), q = Lab(b);
+		return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+	}
+
+	// The median of each channel over a rectangle of RGB or RGBA texels.
+	std::array<uint8_t, 3> Median(const uint8_t* pixels, uint32_t stride, uint32_t channels, uint32_t x0, uint32_t y0,
+	                              uint32_t x1, uint32_t y1)
+	{
+		std::array<uint8_t, 3> out{};
+		for (uint32_t c = 0; c < 3; ++c)
+		{
+			std::vector<uint8_t> v;
+			for (uint32_t y = y0; y < y1; ++y)
+				for (uint32_t x = x0; x < x1; ++x)
+					v.push_back(pixels[(size_t(y) * stride + x) * channels + c]);
+			std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+			out[c] = v[v.size() / 2];
+		}
 		return out;
 	}
 
@@ -146,6 +259,8 @@ namespace
 			for (const char* kind : {"diffuse", "specular"})
 				EXPECT_TRUE(TextureExists("Pickup_rock" + std::to_string(n) + "_" + kind + ".dds", kGamePaths));
 		EXPECT_TRUE(TextureExists("playermarker.tga", kGamePaths));
+		for (const char* numbered : {"playermarker1.tga", "playermarker2.tga", "playermarker3.tga", "playermarker4.tga"})
+			EXPECT_TRUE(TextureExists(numbered, kGamePaths)) << numbered;
 		EXPECT_EQ(Errors(), "");
 		// The models come out of the archives (deflated members), not from loose files.
 		EXPECT_TRUE(fs::exists(kGameData / "floe.zip"));
@@ -313,6 +428,80 @@ namespace
 		EXPECT_EQ(Errors(), "");
 	}
 
+	// The sky scrolls along u and the water repeats its normal map fifty times in two
+	// layers: a seam would sweep across the sky or tile the sea with lines.
+	TEST_F(ModelContentTest, SkyAndWaterPicturesRepeatWithoutASeam)
+	{
+		SPicture sky, water;
+		ASSERT_TRUE(LoadPicture(m_Fs, "models/textures/sky_diffuse.tga", sky));
+		ASSERT_TRUE(LoadPicture(m_Fs, "models/textures/water_normal.tga", water));
+		float inside = 0, seam = 0;
+		ColumnSteps(sky, inside, seam);
+		EXPECT_LE(seam, inside + 0.5f) << "the sky's last column does not lead back into its first";
+		// Overhead at the top of the picture, the horizon at the bottom.
+		const uint8_t zenith[3] = {0x3E, 0x8E, 0xDB}, horizon[3] = {0x9B, 0xD2, 0xFF};
+		const std::array<uint8_t, 3> top = Median(sky.Rgb.data(), sky.uWidth, 3, 0, 0, sky.uWidth, 1);
+		const std::array<uint8_t, 3> bottom = Median(sky.Rgb.data(), sky.uWidth, 3, 0, sky.uHeight - 1, sky.uWidth, sky.uHeight);
+		EXPECT_LT(ColourDistance(top.data(), zenith), 6.0);
+		EXPECT_LT(ColourDistance(bottom.data(), horizon), 6.0);
+		// Clouds: somewhere between the two the picture is much lighter than the air around it.
+		uint32_t cloudy = 0;
+		for (uint32_t y = sky.uHeight / 4; y < sky.uHeight * 3 / 4; ++y)
+		{
+			const uint8_t air = Median(sky.Rgb.data(), sky.uWidth, 3, 0, y, sky.uWidth, y + 1)[0];
+			for (uint32_t x = 0; x < sky.uWidth; ++x)
+				cloudy += sky.At(x, y)[0] > air + 40;
+		}
+		EXPECT_GT(cloudy, sky.uWidth * sky.uHeight / 40) << "no clouds";
+
+		for (const SPicture& p : {water, Transposed(water)})
+		{
+			ColumnSteps(p, inside, seam);
+			EXPECT_LE(seam, inside + 0.5f) << "the water's normal map has a seam";
+		}
+		uint32_t bad = 0;
+		for (uint32_t y = 0; y < water.uHeight; ++y)
+			for (uint32_t x = 0; x < water.uWidth; ++x)
+			{
+				double n[3], l = 0;
+				for (int c = 0; c < 3; ++c)
+				{
+					n[c] = water.At(x, y)[c] / 127.5 - 1.0;
+					l += n[c] * n[c];
+				}
+				bad += std::fabs(std::sqrt(l) - 1.0) > 0.02 || n[2] <= 0.0;
+			}
+		EXPECT_EQ(bad, 0u) << "texels of the water's normal map that are no unit normal facing out of the surface";
+	}
+
+	// From above every character reads by its back: that colour must not be taken for a
+	// player's marker colour, for the ice it walks on, or for another character.
+	TEST_F(ModelContentTest, CharacterBacksStayClearOfPlayerColoursTheIceAndEachOther)
+	{
+		const uint8_t players[4][3] = {{0xFF, 0, 0}, {0, 0, 0xFF}, {0xFF, 0xFF, 0}, {0, 0xFF, 0}};
+		const uint8_t ice[3] = {0xC6, 0xE7, 0xFF};  // the floe as the lit game shows it
+		std::string base;
+		std::vector<std::pair<std::string, std::array<uint8_t, 3>>> backs;
+		for (const SCharacter& c : Characters(&base))
+		{
+			SPicture atlas;
+			ASSERT_TRUE(LoadPicture(m_Fs, base + c.sSource + "/textures/" + c.sSource + "_diffuse.tga", atlas)) << c.sName;
+			// The back lies along u = 0 of the body's part of the atlas, the middle of it here.
+			backs.push_back({c.sName, Median(atlas.Rgb.data(), atlas.uWidth, 3, 0, atlas.uHeight * 3 / 16, atlas.uWidth / 32,
+			                                 atlas.uHeight * 6 / 16)});
+		}
+		ASSERT_EQ(backs.size(), 8u);
+		for (size_t i = 0; i < backs.size(); ++i)
+		{
+			const uint8_t* back = backs[i].second.data();
+			for (const auto& player : players)
+				EXPECT_GE(ColourDistance(back, player), 60.0) << backs[i].first << " leans to a player colour";
+			EXPECT_GE(ColourDistance(back, ice), 25.0) << backs[i].first << " melts into the ice";
+			for (size_t j = i + 1; j < backs.size(); ++j)
+				EXPECT_GE(ColourDistance(back, backs[j].second.data()), 18.0) << backs[i].first << " and " << backs[j].first;
+		}
+	}
+
 	// Every face of the content must be drawn from where its vertex normals point (outside
 	// for a penguin or an egg, inside for the sky dome), or the device culls it there and
 	// the back of the far side shows through. The device draws what runs clockwise on the
@@ -422,6 +611,84 @@ namespace
 		EXPECT_LT(lowest, -2.25f) << "the lip reaches below the water line";
 	}
 
+	// The floe drawn by the real device as a round lights it: the ambient light at 0x3F and
+	// the sun at 0x90 from (-8, 64, 16), through the engine's own light passes (the same
+	// shading terms the game's effect adds up in one pass), seen from the game camera's angle.
+	class LitFloeTest : public gfxtest::EngineGraphicsTest
+	{
+	protected:
+		void SetUp() override
+		{
+			fs::create_directory_symlink(kGameData, "data");
+			EngineGraphicsTest::SetUp();
+			MakeWindow(160, 120);
+			m_Core.SetVSync(false);
+			ASSERT_TRUE(m_Core.GetD3D()->CreateDevice(0, 0));
+		}
+	};
+
+	TEST_F(LitFloeTest, IceShowsInThePaletteOfTheDirectionNote)
+	{
+		m_Core.GetTextureManager()->SetPath("textures/;models/textures/;worlds/textures/");
+		mxCWorld* world = m_Core.GetWorldManager()->Create("worlds/world.mfw");
+		ASSERT_NE(world, nullptr);
+		mxCLightManager* lights = m_Core.GetLightManager();
+		mxCLight* ambient = lights->Create("ambient", mxCLight::TYPE_AMBIENT, 0x3FFFFFFF, 1.0f, 90.0f);
+		mxCLight* sun = lights->Create("sun", mxCLight::TYPE_DIRECTIONAL, 0x90FFFFFF, 1.0f, 90.0f);
+		ASSERT_TRUE(ambient && sun);
+		mxCVector3 d(8.0f, -64.0f, -16.0f);
+		d = d * (1.0f / d.Length());
+		const mxCVector3 right = mxCross(mxCVector3(0, 1, 0), d);
+		mxCMatrix& m = sun->m_Transform.m_Local;
+		m.SetRow(0, right);
+		m.SetRow(1, mxCross(d, right));
+		m.SetRow(2, d);
+		m.Orthonormalize();
+		sun->UpdateTransform();
+		ambient->UpdateTransform();
+
+		mxCCamera* camera =
+		    m_Core.GetCameraManager()->Create("game", 0, 0, 160, 120, 73.74f, 160.0f / 120.0f, 0.1f, 512.0f,
+		                                      mxCCamera::PROJECTION_PERSPECTIVE);
+		ASSERT_NE(camera, nullptr);
+		// High over the floe's near side, pitched down as in a round, the centre in view.
+		camera->m_Transform.m_Local.RotationXYZTranslation(62.5f, 0.0f, 0.0f, {0.0f, 30.0f, -15.6f});
+		camera->Update();
+		camera->UpdateFrustum();
+		m_Core.GetCameraManager()->SetCurrentCamera(camera);
+		ASSERT_TRUE(camera->BeginRender(gfx::ClearTarget | gfx::ClearZBuffer));
+		world->PrepareRender(false);
+		for (mxCLight* light : {ambient, sun})
+		{
+			lights->SetCurrentLight(light);
+			for (const mxCRenderList* list : {&world->GetOpaqueList(), &world->GetTransparentList()})
+				for (uint32_t i = 0; i < list->GetCount(); ++i)
+					list->GetMesh(i)->Render();
+		}
+		lights->SetCurrentLight(nullptr);
+		gfx::Device* device = m_Core.GetD3D()->GetDevice();
+		std::vector<uint8_t> rgba;
+		uint32_t w = 0, h = 0;
+		ASSERT_TRUE(device->ReadPixels(device->GetBackBuffer(), rgba, w, h));
+		camera->EndRender();
+		ASSERT_EQ(w, 160u);
+		ASSERT_EQ(h, 120u);
+
+		// Ice from #A9D6F5 to #DDEFFF, a little room for the sun's sheen and the grain.
+		const std::array<uint8_t, 3> ice = Median(rgba.data(), w, 4, 50, 35, 110, 85);
+		char seen[16];
+		std::snprintf(seen, sizeof seen, "#%02X%02X%02X", ice[0], ice[1], ice[2]);
+		EXPECT_GE(ice[0], 0xA9 - 10) << seen;
+		EXPECT_LE(ice[0], 0xDD + 10) << seen;
+		EXPECT_GE(ice[1], 0xD6 - 10) << seen;
+		EXPECT_LE(ice[1], 0xEF + 10) << seen;
+		EXPECT_GE(ice[2], 0xF5 - 10) << seen;
+		m_Core.GetCameraManager()->Destroy(camera);
+		lights->Destroy(sun);
+		lights->Destroy(ambient);
+		m_Core.GetWorldManager()->Destroy(world);
+	}
+
 	// A mistake in a source stops the build with the file and line, instead of making
 	// content that is quietly wrong.
 	TEST(ModelContentBuild, BadSourceLinesFailWithTheirPlace)
@@ -456,10 +723,16 @@ namespace
 		test::ScopedTempDir dir;
 		for (const char* run : {"a", "b"})
 		{
-			const std::string cmd = kMeshgen + " character " + kSources + " duchess " + run + "/archive " + run +
-			                        "/plain && " + kMeshgen + " pack " + run + "/players.zip " + run + "/archive";
+			const std::string r = run;
+			const std::string cmd = kMeshgen + " character " + kSources + " duchess " + r + "/archive " + r + "/plain && " +
+			                        kMeshgen + " pack " + r + "/players.zip " + r + "/archive && " + kMeshgen + " props " +
+			                        kSources + " " + r + "/floe && " + kMeshgen + " world " + kSources + " " + r + "/floe";
 			ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 		}
+		for (const char* made : {"floe/models/skydome.mfm", "floe/models/textures/sky_diffuse.tga",
+		                         "floe/models/textures/water_normal.tga", "floe/worlds/world.mfw",
+		                         "floe/worlds/textures/sea_bed_diffuse.tga", "floe/worlds/textures/floe_ice_diffuse.tga"})
+			EXPECT_TRUE(fs::exists(fs::path("a") / made)) << made;
 		size_t files = 0;
 		for (const auto& e : fs::recursive_directory_iterator("a"))
 		{
@@ -470,6 +743,6 @@ namespace
 			EXPECT_EQ(test::ReadBytes(e.path()), test::ReadBytes(other)) << e.path();
 			++files;
 		}
-		EXPECT_EQ(files, 7u) << "model, victory animation, three textures, portrait and the archive";
+		EXPECT_GT(files, 7u) << "a character's model, victory animation, three textures, portrait and archive, then the props and the world";
 	}
 }

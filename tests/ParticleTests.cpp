@@ -659,6 +659,48 @@ TEST_F(ParticleDrawTest, SceneParticlesAreTexturedAndSurviveADeviceReset)
 	EXPECT_EQ(DrawAndReadCentre(false), 0xFFFFFFu);
 }
 
+// A burst that ends must not take its picture with it: the next spawn of the same effect
+// finds the texture made, and it goes when the definitions go.
+TEST_F(ParticleDrawTest, DefinitionsHoldTheirTexturesFromTheFirstSpawnUntilTheyGo)
+{
+	std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 32, 8};
+	for (int i = 0; i < 16; ++i)
+		tga.insert(tga.end(), {0, 0, 255, 255});
+	std::filesystem::create_directory("textures");
+	test::WriteBytes("textures/puff.tga", tga);
+	CParticleDefinitions definitions;
+	definitions.LoadFromText(R"(<emitters>
+		<definition><name value="splash"/><texturename value="puff"/><burst value="1"/><numbursts value="1"/>
+			<numparticles value="2"/><lifespan value="0.1"/></definition>
+		<definition><name value="gone"/><texturename value="nowhere"/></definition>
+		<definition><name value="plain"/></definition></emitters>)");
+	mxCTextureManager& textures = *m_Core.GetTextureManager();
+	mxCTexture* builtins = textures.Create("mx_embedded_white");  // the first Create makes the built-ins
+	textures.Destroy(builtins);
+	const uint32_t before = textures.GetCount();
+
+	CParticleEmitter* first = m_Manager.Spawn(definitions.Get("splash"), nullptr);
+	ASSERT_NE(first, nullptr);
+	const mxCTexture* picture = first->GetTexture();
+	ASSERT_NE(picture, nullptr);
+	EXPECT_EQ(textures.GetCount(), before + 1);
+	for (int i = 0; i < 20 && !m_Manager.GetEmitters().empty(); ++i)
+		m_Manager.Update(0.1f);
+	ASSERT_TRUE(m_Manager.GetEmitters().empty()) << "the burst ends";
+	EXPECT_EQ(textures.GetCount(), before + 1) << "held after its emitter went";
+	CParticleEmitter* second = m_Manager.Spawn(definitions.Get("splash"), nullptr);
+	EXPECT_EQ(second->GetTexture(), picture);
+	m_Manager.DestroyAllEmitters();
+
+	// Untextured and missing pictures hold nothing; asking again changes nothing.
+	EXPECT_NE(definitions.Get("gone"), nullptr);
+	EXPECT_NE(definitions.Get("plain"), nullptr);
+	EXPECT_NE(definitions.Get("splash"), nullptr);
+	EXPECT_EQ(textures.GetCount(), before + 1);
+	definitions.Destroy();
+	EXPECT_EQ(textures.GetCount(), before);
+}
+
 TEST_F(ParticleTest, ShippedEffectsAreAllThereAndEveryBurstEnds)
 {
 	const std::string dir = FLOEBRAWL_GAME_DIR;

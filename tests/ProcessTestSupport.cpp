@@ -4,12 +4,12 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <spawn.h>
-#include <cstdio>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -127,7 +127,9 @@ namespace test
 			return;
 		}
 		const std::string fd = std::to_string(fds[1]);
-		std::vector<std::string> argText = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+		// -noreset: a server resets when its last client leaves, and refuses clients meanwhile.
+		std::vector<std::string> argText = {"Xvfb",         "-displayfd", fd,    "-screen", "0",
+		                                    "1280x1024x24", "-nolisten",  "tcp", "-noreset"};
 		std::vector<char*> args;
 		for (auto& text : argText)
 			args.push_back(text.data());
@@ -150,7 +152,7 @@ namespace test
 		m_iPid = pid;
 		// Xvfb writes the display's number once it accepts clients.
 		std::string number;
-		char        c = 0;
+		char c = 0;
 		while (read(fds[0], &c, 1) == 1 && c != '\n')
 			number.push_back(c);
 		close(fds[0]);
@@ -161,14 +163,15 @@ namespace test
 		}
 		// Reported as ready, but give its socket a moment to accept clients anyway.
 		const std::string socketPath = "/tmp/.X11-unix/X" + number;
-		const auto        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
 		for (;;)
 		{
 			const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
 			sockaddr_un address{};
 			address.sun_family = AF_UNIX;
 			std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", socketPath.c_str());
-			const bool connected = client >= 0 && connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+			const bool connected =
+			    client >= 0 && connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
 			if (client >= 0)
 				close(client);
 			if (connected)
@@ -192,4 +195,4 @@ namespace test
 			waitpid(m_iPid, &status, 0);
 		}
 	}
-}
+} // namespace test

@@ -10,10 +10,10 @@ namespace test
 {
 	struct SProcessResult
 	{
-		bool        bStarted = false;
-		bool        bTimedOut = false;
-		int         iExitCode = -1;  // -1 when it did not exit normally
-		std::string Output;          // standard output and standard error together
+		bool bStarted = false;
+		bool bTimedOut = false;
+		int iExitCode = -1; // -1 when it did not exit normally
+		std::string Output; // standard output and standard error together
 	};
 
 	// The environment of this process with some variables set (a value) or removed (none).
@@ -40,8 +40,8 @@ namespace test
 		const std::string& Error() const { return m_Error; }
 
 	private:
-		int         m_iPid = -1;
+		int m_iPid = -1;
 		std::string m_Display;
 		std::string m_Error;
 	};
-}
+} // namespace test

@@ -142,7 +142,8 @@ TEST_F(RoundSoundTest, TheCountdownBeepsAreHeardInOrderOverTheAmbianceAndNoSound
 {
 	LinkContent();
 	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
-	                                "<graphics><width value=\"160\" /><height value=\"120\" /></graphics>\n");
+	                                "<graphics><width value=\"160\" /><height value=\"120\" /></graphics>\n"
+	                                "<effects><waterresolution value=\"128\" /></effects>\n");
 	ASSERT_EQ(RunGameHeard("--no-splash --round 2:floebrawl --seed 1 --fixed-step 0.0333333 --frames 200"), 0)
 	    << test::ReadText("out.txt");
 

@@ -13,6 +13,10 @@ namespace
 	constexpr uint32_t kLoadSave = CXml::kLoad | CXml::kSave;
 
 	const char* const kFirstRun = "<?xml version=\"1.0\" ?>\n"
+	                              "<audio>\n"
+	                              "    <effectsvolume value=\"100\" />\n"
+	                              "    <musicvolume value=\"100\" />\n"
+	                              "</audio>\n"
 	                              "<controlmethod>\n"
 	                              "    <player1 value=\"0\" />\n"
 	                              "    <player2 value=\"1\" />\n"
@@ -174,7 +178,8 @@ TEST(SettingsTables, ControlMethodsKeysAndTexts)
 		{3, "Gamepad 4"},
 		{4, "Keyboard 1 (WSAD)"},
 		{5, "Keyboard 2 (arrows)"},
-		{6, nullptr},
+		{6, "Computer"},
+		{7, nullptr},
 		{INT32_MIN, nullptr},
 	};
 	for (const auto& m : methods)
@@ -186,10 +191,11 @@ TEST(SettingsTables, ControlMethodsKeysAndTexts)
 			EXPECT_EQ(CSettings::ControlMethodText(m.method), nullptr);
 	}
 
-	// The launcher shows a stored method above 5 (a negative one read unsigned included) as
+	// The launcher shows a stored method above 6 (a negative one read unsigned included) as
 	// the player's own default entry.
 	EXPECT_EQ(CSettings::LauncherControlSelection(5, 0), 5);
-	EXPECT_EQ(CSettings::LauncherControlSelection(6, 2), 2);
+	EXPECT_EQ(CSettings::LauncherControlSelection(6, 1), 6);
+	EXPECT_EQ(CSettings::LauncherControlSelection(7, 2), 2);
 	EXPECT_EQ(CSettings::LauncherControlSelection(4294967295u, 3), 3);
 }
 

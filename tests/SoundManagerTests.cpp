@@ -535,3 +535,44 @@ TEST_F(SoundManagerTest, DestroyManagerStopsAndForgetsEverything)
 	m_Manager.Update(0.01f);  // harmless once destroyed
 	EXPECT_EQ(m_Manager.PlaySound2D("music_menu", 1.0f, false), nullptr);
 }
+
+// The player's music and effects volumes scale what is heard on top of each sound's own
+// volume: music is every alias starting with "music", the rest are effects, and a change
+// reaches the sounds already playing.
+TEST_F(SoundManagerTest, MusicAndEffectsVolumesReachTheOutput)
+{
+	Create(EOutput::Loopback);
+	WriteTone("data/sounds/music_menu.wav", 0.8f, 2.0, 2);
+	WriteTone("data/sounds/menu_forward.wav", 0.8f, 2.0, 2, 330);
+	ASSERT_TRUE(Load(Sounds("<definition alias=\"music_menu\" basefilename=\"music_menu\"/>\n"
+	                        "<definition alias=\"menu_forward\" basefilename=\"menu_forward\"/>\n")));
+	m_Manager.SetVolumes(50, 25);
+	EXPECT_FLOAT_EQ(m_Manager.GetMusicLevel(), 0.5f);
+	EXPECT_FLOAT_EQ(m_Manager.GetEffectsLevel(), 0.25f);
+
+	CSoundManager::SoundHandle music = m_Manager.PlaySound2D("music_menu", 1.0f, true);
+	ASSERT_NE(music, nullptr);
+	EXPECT_FLOAT_EQ(music->GetVolume(), 1.0f);  // the holder's own volume is untouched
+	Pump(0.2);
+	const double musicAt = Now();
+	music->Stop();
+	m_Manager.Update(0.01f);
+
+	CSoundManager::SoundHandle effect = m_Manager.PlaySound2D("menu_forward", 1.0f, true);
+	ASSERT_NE(effect, nullptr);
+	Pump(0.2);
+	const double effectAt = Now();
+	m_Manager.SetVolumes(100, 0);  // out of range values are clamped; the playing effect follows
+	Pump(0.1);
+	const double mutedAt = Now();
+	m_Manager.SetVolumes(1000, -5);
+	EXPECT_FLOAT_EQ(m_Manager.GetMusicLevel(), 1.0f);
+	EXPECT_FLOAT_EQ(m_Manager.GetEffectsLevel(), 0.0f);
+	effect->Stop();
+	m_Manager.Update(0.01f);
+
+	const test::SCapture c = Close();
+	EXPECT_NEAR(c.Peak(0, musicAt - 0.1, musicAt), 0.4, 0.03);
+	EXPECT_NEAR(c.Peak(0, effectAt - 0.1, effectAt), 0.2, 0.03);
+	EXPECT_LT(c.Peak(0, mutedAt - 0.06, mutedAt), 0.01);
+}

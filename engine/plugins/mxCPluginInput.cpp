@@ -76,6 +76,52 @@ void mxCPluginInput::Shutdown()
 		g_pInputPlugin = nullptr;
 }
 
+void mxCPluginInput::CJoystick::Apply(const plat::SJoystickState& state)
+{
+	const uint32_t buttons = std::min(m_uButtonCount, plat::kJoystickMaxButtons);
+	if (state.m_uButtons != m_LastState.m_uButtons)
+		for (uint32_t b = 0; b < buttons; ++b)
+		{
+			const uint32_t bit = 1u << b;
+			if ((state.m_uButtons ^ m_LastState.m_uButtons) & bit)
+			{
+				if (state.m_uButtons & bit)
+					m_aButtons[b].m_uPressed = m_aButtons[b].m_uDown = 1;
+				else
+					m_aButtons[b].m_uDown = 0;
+			}
+		}
+
+	const uint32_t axes = std::min(m_uAxisCount, plat::kJoystickMaxAxes);
+	const float    d = m_fDeadZone;
+	for (uint32_t a = 0; a < axes; ++a)
+	{
+		float v = static_cast<float>((static_cast<double>(state.m_auAxes[a]) - 32767.0) / 32767.0);
+		v = std::clamp(v, -1.0f, 1.0f);
+		if (v >= -d && v <= d)
+			m_afAxes[a] = 0.0f;
+		else if (v > 0.0f)
+			m_afAxes[a] = (v - d) / (1.0f - d);
+		else
+			m_afAxes[a] = (v + d) / (1.0f - d);
+	}
+	m_uPOV = state.m_uPOV;
+	m_LastState = state;
+}
+
+void mxCPluginInput::CJoystick::SetLayout(uint32_t buttonCount, uint32_t axisCount)
+{
+	m_uButtonCount = std::min(buttonCount, plat::kJoystickMaxButtons);
+	m_uAxisCount = std::min(axisCount, plat::kJoystickMaxAxes);
+}
+
+void mxCPluginInput::CJoystick::Feed(const plat::SJoystickState& state)
+{
+	for (SKeyState& b : m_aButtons)
+		b.m_uPressed = 0;
+	Apply(state);
+}
+
 mxCPluginInput::CJoystick& mxCPluginInput::GetJoystick(uint32_t index)
 {
 	static CJoystick s_Empty;
@@ -130,36 +176,7 @@ void mxCPluginInput::Update()
 		CJoystick&           slot = m_aJoysticks[j];
 		plat::SJoystickState state;
 		plat::PollJoystick(slot.m_uDeviceId, state);
-
-		const uint32_t buttons = std::min(slot.m_uButtonCount, plat::kJoystickMaxButtons);
-		if (state.m_uButtons != slot.m_LastState.m_uButtons)
-			for (uint32_t b = 0; b < buttons; ++b)
-			{
-				const uint32_t bit = 1u << b;
-				if ((state.m_uButtons ^ slot.m_LastState.m_uButtons) & bit)
-				{
-					if (state.m_uButtons & bit)
-						slot.m_aButtons[b].m_uPressed = slot.m_aButtons[b].m_uDown = 1;
-					else
-						slot.m_aButtons[b].m_uDown = 0;
-				}
-			}
-
-		const uint32_t axes = std::min(slot.m_uAxisCount, plat::kJoystickMaxAxes);
-		const float    d = slot.m_fDeadZone;
-		for (uint32_t a = 0; a < axes; ++a)
-		{
-			float v = static_cast<float>((static_cast<double>(state.m_auAxes[a]) - 32767.0) / 32767.0);
-			v = std::clamp(v, -1.0f, 1.0f);
-			if (v >= -d && v <= d)
-				slot.m_afAxes[a] = 0.0f;
-			else if (v > 0.0f)
-				slot.m_afAxes[a] = (v - d) / (1.0f - d);
-			else
-				slot.m_afAxes[a] = (v + d) / (1.0f - d);
-		}
-		slot.m_uPOV = state.m_uPOV;
-		slot.m_LastState = state;
+		slot.Apply(state);
 	}
 
 	mxCCore* core = mxCCore::GetInstance();

@@ -47,8 +47,17 @@ public:
 		uint32_t GetDeviceId() const { return m_uDeviceId; }
 		const plat::SJoystickCaps& GetCaps() const { return m_Caps; }
 
+		// A controller the game drives itself (a computer player's): it reports this many
+		// buttons and axes, and Feed takes the place of the device poll. Feed clears the
+		// pressed bytes and applies the state exactly as Update applies a poll, so edges,
+		// dead zone and scaling are those of a real pad.
+		void SetLayout(uint32_t buttonCount, uint32_t axisCount);
+		void Feed(const plat::SJoystickState& state);
+
 	private:
 		friend class mxCPluginInput;
+
+		void Apply(const plat::SJoystickState& state);
 
 		SKeyState            m_aButtons[plat::kJoystickMaxButtons] = {};
 		float                m_afAxes[plat::kJoystickMaxAxes] = {};

@@ -79,8 +79,7 @@ void mxCPluginUVAnimation::Remove(mxSMaterial* material)
 
 void mxCPluginUVAnimation::Update(float dt)
 {
-	mxCCore* core = mxCCore::GetInstance();
-	gfx::Device* device = core && core->GetD3D() ? core->GetD3D()->GetDevice() : nullptr;
+	gfx::Device* device = nullptr;
 	for (uint32_t i = 0; i < m_uCount; ++i)
 	{
 		SEntry& entry = m_pEntries[i];
@@ -91,9 +90,16 @@ void mxCPluginUVAnimation::Update(float dt)
 		const mxSMaterial& material = *entry.pMaterial;
 		const mxCMesh* mesh = material.pMesh;
 		// A material reaching past its mesh's vertices is left alone rather than read past them.
-		if (!device || !mesh || !mesh->m_pVertexBuffer || !mesh->m_pVertices || !material.uVertexCount ||
+		if (!mesh || !mesh->m_pVertexBuffer || !mesh->m_pVertices || !material.uVertexCount ||
 		    uint64_t(material.uFirstVertex) + material.uVertexCount > mesh->m_uVertexCount)
 			continue;
+		if (!device)
+		{
+			mxCCore* core = mxCCore::GetInstance();
+			device = core && core->GetD3D() ? core->GetD3D()->GetDevice() : nullptr;
+			if (!device)
+				return;
+		}
 		auto* locked = static_cast<mxSVertex*>(device->Lock(mesh->m_pVertexBuffer, material.uFirstVertex * mxCMesh::kVertexSize,
 		                                                    material.uVertexCount * mxCMesh::kVertexSize));
 		if (!locked)

@@ -2,7 +2,9 @@
 #include "engine/plugins/mxCPluginWindow.h"
 
 #include "engine/mxCCore.h"
+#include "engine/mxCD3D.h"
 #include "engine/mxLog.h"
+#include "platform/GraphicsDevice.h"
 
 #include <ctime>
 
@@ -28,6 +30,7 @@ bool mxCPluginWindow::Init()
 	mxLog("Initializing mxCPluginWindow\n");
 	m_pMessageHandler = nullptr;
 	m_pWindow = nullptr;
+	m_bAltDown = false;
 	g_pWindowPlugin = this;
 	m_pMessageHandler = plat::DefaultWindowProcedure;
 	return true;
@@ -91,6 +94,25 @@ void mxCPluginWindow::Shutdown()
 		g_pWindowPlugin = nullptr;
 }
 
+void mxCPluginWindow::ToggleFullscreen()
+{
+	mxCCore* core = mxCCore::GetInstance();
+	if (!core)
+		return;
+	const bool fullscreen = !core->GetFullscreen();
+	core->SetFullscreen(fullscreen);
+	mxLOGCONTEXT;
+	mxLog(fullscreen ? "Switching to full screen\n" : "Switching to a window\n");
+	mxCD3D* d3d = core->GetD3D();
+	gfx::Device* device = d3d ? d3d->GetDevice() : nullptr;
+	if (!device)
+		return;  // a device made later takes the flag from the core
+	gfx::PresentParams& params = d3d->GetPresentParameters();
+	params.fullscreen = fullscreen;
+	params.refreshRate = fullscreen ? core->GetRefreshRate() : 0;
+	device->ForceLoss();
+}
+
 intptr_t mxCPluginWindow::WindowProc(plat::WindowHandle window, const plat::SMessage& message)
 {
 	mxCCore* core = mxCCore::GetInstance();
@@ -99,7 +121,29 @@ intptr_t mxCPluginWindow::WindowProc(plat::WindowHandle window, const plat::SMes
 	case plat::MSG_ACTIVATE:
 		if (core)
 			core->SetActive(message.m_uActive);
+		// Keys let go while the window was away never report their release here.
+		if (!message.m_uActive && g_pWindowPlugin)
+			g_pWindowPlugin->m_bAltDown = false;
 		break;
+	case plat::MSG_KEYDOWN:
+	case plat::MSG_SYSKEYDOWN:
+	case plat::MSG_KEYUP:
+	case plat::MSG_SYSKEYUP:
+	{
+		const bool down = message.m_eType == plat::MSG_KEYDOWN || message.m_eType == plat::MSG_SYSKEYDOWN;
+		if (message.m_uKey == plat::VK_MENU && g_pWindowPlugin)
+			g_pWindowPlugin->m_bAltDown = down;
+		// Enter with Alt held: the system reports it as a system key, a key made on purpose
+		// (an input script) only comes after Alt's own key-down.
+		const bool alt = message.m_eType == plat::MSG_SYSKEYDOWN || (g_pWindowPlugin && g_pWindowPlugin->m_bAltDown);
+		if (message.m_uKey == plat::VK_RETURN && alt && g_pWindowPlugin)
+		{
+			if (down && !message.m_bRepeat)
+				g_pWindowPlugin->ToggleFullscreen();
+			return 0;  // not an Enter for the menus
+		}
+		break;
+	}
 	case plat::MSG_MOVE:
 		if (core)
 			core->SetWindowPosition(message.m_iX, message.m_iY);

@@ -24,11 +24,19 @@ public:
 	void Destroy();
 	void Shutdown();
 
+	// Switches between window and full screen at once: the core's flag and the device's
+	// presentation settings change, and the device is reset through the lost-device path the
+	// application already runs each frame (everything on the device is rebuilt, the game goes
+	// on). Alt+Enter does this.
+	void ToggleFullscreen();
+
 	// Activation, moves and closing update the core; minimise, maximise, the menu key, the
-	// screen saver and monitor power-off are refused; the rest is forwarded.
+	// screen saver and monitor power-off are refused; Alt+Enter switches full screen and goes
+	// no further; the rest is forwarded.
 	static intptr_t WindowProc(plat::WindowHandle window, const plat::SMessage& message);
 
 private:
 	plat::WindowProcedure m_pMessageHandler = nullptr;
 	plat::WindowHandle    m_pWindow = nullptr;
+	bool                  m_bAltDown = false;
 };

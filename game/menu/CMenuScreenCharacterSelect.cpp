@@ -2,6 +2,7 @@
 #include "game/menu/CMenuScreenCharacterSelect.h"
 
 #include "engine/plugins/mxCQuad.h"
+#include "engine/mxLog.h"
 #include "game/CApplication.h"
 #include "game/CFader.h"
 #include "game/CGameFlow.h"
@@ -9,11 +10,14 @@
 #include "game/CParticleManager.h"
 #include "game/CPlayerDefManager.h"
 #include "game/CPlayerDefinition.h"
+#include "game/CSettings.h"
+#include "game/RandomFloat.h"
 #include "game/GameplayLinks.h"
 #include "game/menu/CMenuItem.h"
 #include "game/menu/CMenuManager.h"
 #include "game/menu/MenuLinks.h"
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -203,6 +207,61 @@ bool CMenuScreenCharacterSelect::Lock(uint32_t slot, uint32_t players)
 	return false;
 }
 
+bool CMenuScreenCharacterSelect::LockForComputer(uint32_t slot, uint32_t players)
+{
+	int32_t free[kCharacters];
+	uint32_t count = 0;
+	for (int32_t c = 0; c < int32_t(kCharacters); ++c)
+	{
+		bool taken = !HasCharacter(c);
+		for (uint32_t j = 0; j < players && !taken; ++j)
+			taken = j != slot && m_abLocked[j] && m_aiCursor[j] == c;
+		if (!taken)
+			free[count++] = c;
+	}
+	if (count == 0)
+		return true;  // nothing left: it waits, as a person would
+	const uint32_t pick = std::min(uint32_t(RandomFloat(0.0f, float(count))), count - 1);
+	m_aiCursor[slot] = free[pick];
+	PlaceSelector(slot);
+	return Lock(slot, players);
+}
+
+int32_t CMenuScreenCharacterSelect::JoinFromFreeDevice(uint32_t players)
+{
+	if (!g_pApplication)
+		return -1;
+	int32_t missing = -1;
+	for (uint32_t i = 0; i < players && missing < 0; ++i)
+	{
+		const int32_t method = g_pApplication->GetControlMethod(int(i));
+		if (method >= 0 && method <= 3 && uint32_t(method) + 1 > menu::JoystickCount())
+			missing = int32_t(i);
+	}
+	if (missing < 0)
+		return -1;
+	auto used = [&](int32_t method) {
+		for (uint32_t i = 0; i < players; ++i)
+			if (g_pApplication->GetControlMethod(int(i)) == method)
+				return true;
+		return false;
+	};
+	int32_t device = -1;
+	for (int32_t layout = 0; layout < 2 && device < 0; ++layout)
+		if (!used(CSettings::kControlKeyboard1 + layout) && menu::KeyPressed(kLayoutKeys[layout][4]))
+			device = CSettings::kControlKeyboard1 + layout;
+	for (uint32_t pad = 0; pad < menu::JoystickCount() && pad < 4 && device < 0; ++pad)
+		if (!used(int32_t(pad)) && menu::PadButtonPressed(pad, 0))
+			device = int32_t(pad);
+	if (device < 0)
+		return -1;
+	g_pApplication->SetControlMethod(missing, device);
+	menu::PlaySound("menu_forward", 1.0f);
+	mxLOGCONTEXT;
+	mxLog("Player %d joins with %s\n", missing + 1, CSettings::ControlMethodText(device));
+	return missing;
+}
+
 void CMenuScreenCharacterSelect::Update(float dt)
 {
 	CGameFlow* flow = menu::Flow();
@@ -224,8 +283,18 @@ void CMenuScreenCharacterSelect::Update(float dt)
 		return;
 	}
 
+	// The press that joins is the join only: the newcomer locks with its next one.
+	const int32_t joined = JoinFromFreeDevice(players);
 	for (uint32_t i = 0; i < players; ++i)
 	{
+		if (int32_t(i) == joined)
+			continue;
+		if (g_pApplication && g_pApplication->GetControlMethod(int(i)) == CSettings::kControlComputer)
+		{
+			if (!m_abLocked[i] && !LockForComputer(i, players))
+				return;
+			continue;
+		}
 		EMove move;
 		ECommand command;
 		if (!ReadController(i, move, command))

@@ -57,6 +57,13 @@ private:
 	bool HasCharacter(int32_t index) const;
 	// False when processing stops for this frame.
 	bool Lock(uint32_t slot, uint32_t players);
+	// A computer player takes one of the characters nobody has locked, at random (the
+	// game's seeded random numbers), as soon as the screen runs. False as Lock.
+	bool LockForComputer(uint32_t slot, uint32_t players);
+	// A player whose pad is not plugged in is taken over by the first lock press on a device
+	// none of this game's players uses (a keyboard layout's lock key, a pad's button 0).
+	// The slot that joined, or -1.
+	int32_t JoinFromFreeDevice(uint32_t players);
 
 	mxCQuad*    m_apSelectors[kPlayers] = {};
 	mxCTexture* m_apSelectorTextures[kPlayers] = {};

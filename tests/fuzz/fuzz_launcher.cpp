@@ -30,7 +30,7 @@ namespace
 				std::abort();
 		}
 	}
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	CDialogScript script;
-	std::string   error;
+	std::string error;
 	const std::string text(reinterpret_cast<const char*>(data), size);
 	if (!script.Parse(text, "fuzz", error) && error.empty())
 		std::abort();

@@ -31,9 +31,8 @@ namespace
 		c.Outline(CCanvas::Union(dark, CCanvas::Union(footL, footR)), 3 * s, kInk);
 		c.Fill(footL, kOrange);
 		c.Fill(footR, kOrange);
-		c.FillShaded(dark, [&](float, float y) {
-			return kBack.Lerp(kBackLight, std::clamp((base - y) / (110 * s), 0.0f, 1.0f));
-		});
+		c.FillShaded(dark, [&](float, float y)
+		             { return kBack.Lerp(kBackLight, std::clamp((base - y) / (110 * s), 0.0f, 1.0f)); });
 		c.Fill(CCanvas::Union(CCanvas::Ellipse(cx, base - 36 * s, 20 * s, 32 * s),
 		                      CCanvas::Ellipse(headX, base - 81 * s, 15 * s, 13 * s)),
 		       kWhite);
@@ -42,25 +41,27 @@ namespace
 			c.Fill(CCanvas::Circle(headX + ex * s, base - 88 * s, 4.5f * s), kInk);
 			c.Fill(CCanvas::Circle(headX + (ex + 1.5f) * s, base - 89.5f * s, 1.5f * s), kWhite);
 		}
-		const Shape beak = CCanvas::Triangle(headX - 6 * s, base - 80 * s, headX + 6 * s, base - 80 * s, headX,
-		                                     base - 71 * s);
+		const Shape beak =
+		    CCanvas::Triangle(headX - 6 * s, base - 80 * s, headX + 6 * s, base - 80 * s, headX, base - 71 * s);
 		c.Fill(beak, kOrange);
 		c.Outline(beak, 1.0f * s, kInk);
 	}
-}
+} // namespace
 
 CCanvas DrawIcon(int size)
 {
-	CCanvas     c(size, size);
+	CCanvas c(size, size);
 	const float s = float(size) / 256.0f;
 	const Shape tile = CCanvas::RoundRect(8 * s, 8 * s, 248 * s, 248 * s, 52 * s);
-	c.FillShaded(tile, [&](float, float y) {
-		return SColour::Hex(0x3E8EDB).Lerp(SColour::Hex(0x9BD2FF), std::clamp(y / float(size), 0.0f, 1.0f));
-	});
+	c.FillShaded(
+	    tile, [&](float, float y)
+	    { return SColour::Hex(0x3E8EDB).Lerp(SColour::Hex(0x9BD2FF), std::clamp(y / float(size), 0.0f, 1.0f)); });
 	// The floe under the penguin, cut by the tile's edge.
-	c.FillShaded(CCanvas::Intersect(tile, CCanvas::Ellipse(128 * s, 232 * s, 150 * s, 46 * s)), [&](float, float y) {
-		return SColour::Hex(0xDDEFFF).Lerp(SColour::Hex(0xA9D6F5), std::clamp((y - 190 * s) / (60 * s), 0.0f, 1.0f));
-	});
+	c.FillShaded(CCanvas::Intersect(tile, CCanvas::Ellipse(128 * s, 232 * s, 150 * s, 46 * s)),
+	             [&](float, float y) {
+		             return SColour::Hex(0xDDEFFF).Lerp(SColour::Hex(0xA9D6F5),
+		                                                std::clamp((y - 190 * s) / (60 * s), 0.0f, 1.0f));
+	             });
 	DrawPenguin(c, 128 * s, 226 * s, 2.0f * s, 0);
 	c.Outline(tile, std::max(1.5f, 6 * s), kOutline);
 	return c;
@@ -72,16 +73,15 @@ CCanvas DrawBanner(const std::string& fontFile)
 	constexpr int kHeight = 135;
 	CCanvas c(kWidth, kHeight, SColour::Hex(0x3E8EDB));
 	const Shape all = CCanvas::RoundRect(-10, -10, kWidth + 10, kHeight + 10, 0);
-	c.FillShaded(all, [](float, float y) {
-		return SColour::Hex(0x3E8EDB).Lerp(SColour::Hex(0x9BD2FF), std::clamp(y / 100.0f, 0.0f, 1.0f));
-	});
+	c.FillShaded(all, [](float, float y)
+	             { return SColour::Hex(0x3E8EDB).Lerp(SColour::Hex(0x9BD2FF), std::clamp(y / 100.0f, 0.0f, 1.0f)); });
 	// Sea to the bottom edge, deepening, and the floe on it.
-	c.FillShaded(CCanvas::RoundRect(-10, 104, kWidth + 10, kHeight + 10, 0), [](float, float y) {
-		return SColour::Hex(0x1E5A8C).Lerp(SColour::Hex(0x0B2A4A), std::clamp((y - 104) / 31.0f, 0.0f, 1.0f));
-	});
-	c.FillShaded(CCanvas::Ellipse(110, 118, 120, 20), [](float, float y) {
-		return SColour::Hex(0xDDEFFF).Lerp(SColour::Hex(0xA9D6F5), std::clamp((y - 100) / 36.0f, 0.0f, 1.0f));
-	});
+	c.FillShaded(
+	    CCanvas::RoundRect(-10, 104, kWidth + 10, kHeight + 10, 0), [](float, float y)
+	    { return SColour::Hex(0x1E5A8C).Lerp(SColour::Hex(0x0B2A4A), std::clamp((y - 104) / 31.0f, 0.0f, 1.0f)); });
+	c.FillShaded(
+	    CCanvas::Ellipse(110, 118, 120, 20), [](float, float y)
+	    { return SColour::Hex(0xDDEFFF).Lerp(SColour::Hex(0xA9D6F5), std::clamp((y - 100) / 36.0f, 0.0f, 1.0f)); });
 	const float flakes[][3] = {{230, 18, 2.5f}, {405, 24, 2}, {300, 92, 1.8f}, {30, 22, 2.2f}, {190, 60, 1.6f}};
 	for (const auto& f : flakes)
 		c.Fill(CCanvas::Circle(f[0], f[1], f[2]), SColour::Hex(0xFFFFFF, 0.9f));
@@ -91,7 +91,8 @@ CCanvas DrawBanner(const std::string& fontFile)
 
 	const float roomLeft = 200, roomWidth = 226;
 	float titleSize = 54;
-	titleSize = std::min(titleSize, titleSize * roomWidth / std::max(1.0f, CCanvas::MeasureText(fontFile, "Floebrawl", titleSize)));
+	titleSize = std::min(titleSize, titleSize * roomWidth /
+	                                    std::max(1.0f, CCanvas::MeasureText(fontFile, "Floebrawl", titleSize)));
 	const float titleWidth = CCanvas::MeasureText(fontFile, "Floebrawl", titleSize);
 	const float x = roomLeft + (roomWidth - titleWidth) * 0.5f;
 	c.Text(fontFile, "Floebrawl", x, 70, titleSize, kWhite, 3.5f, kOutline);

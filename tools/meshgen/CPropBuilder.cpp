@@ -10,6 +10,8 @@ namespace
 {
 	constexpr float kPi = 3.14159265358979f;
 	constexpr float kFishScale = 1.5f;
+	constexpr float kFishHalfWidth = 0.2f;
+	constexpr float kFishHalfHeight = 0.23f;
 
 	SMaterial Material(const std::string& name, const std::string& colour, const std::string& normal,
 	                   const std::string& specular)
@@ -75,7 +77,7 @@ SBuiltModel CPropBuilder::Egg()
 	out.Model.Meshes.push_back(OneMesh("egg", Material("egg", "egg_diffuse.tga", "egg_normal.tga", "egg_specular.tga"), g));
 
 	CPicture colour(128, 128), height(128, 128, {0.5f, 0.5f, 0.5f, 1});
-	const SRgba cream = SRgba::Hex(0xFFF4DC), speck = SRgba::Hex(0xC9A77A);
+	const SRgba cream = SRgba::Hex(0xFFF0D2), speck = SRgba::Hex(0xC9A77A);
 	for (int y = 0; y < 128; ++y)
 		for (int x = 0; x < 128; ++x)
 		{
@@ -163,29 +165,29 @@ SBuiltModel CPropBuilder::Fish(const SModelData& skeleton)
 	auto bone = [&](const char* n) { return uint8_t(out.Model.FindNode(n)); };
 	const uint8_t head = bone("Head"), body = bone("Body"), tail = bone("Tail"), fin = bone("TailFin");
 
-	// Body: a plump ellipsoid along z, squeezed sideways and tapering to the tail.
+	// Body: a plump ellipsoid along z, a little squeezed sideways and tapering to the tail.
 	SPartGeometry g = CShapeBuilder::Grid(28, 18, [](float u, float v) {
 		const float phi = (u - 0.5f) * 2 * kPi, th = v * kPi;
 		const float z = 0.36f * std::cos(th);  // v = 0 at the nose
 		const float taper = 1.0f - 0.45f * Smoothstep(0.1f, -0.36f, z);
 		const float r = std::sin(th) * taper;
 		CShapeBuilder::SSample s;
-		s.P = {0.15f * r * std::sin(phi), 0.22f + 0.2f * r * std::cos(phi), z + 0.02f};
-		s.N = {std::sin(phi) * std::sin(th) / 0.15f, std::cos(phi) * std::sin(th) / 0.2f, std::cos(th) / 0.36f};
+		s.P = {kFishHalfWidth * r * std::sin(phi), 0.22f + kFishHalfHeight * r * std::cos(phi), z + 0.02f};
+		s.N = {std::sin(phi) * std::sin(th) / kFishHalfWidth, std::cos(phi) * std::sin(th) / kFishHalfHeight, std::cos(th) / 0.36f};
 		s.T = {std::cos(phi), -std::sin(phi), 0};
 		return s;
 	}, {0, 0, 1, 0.75f});
 	SPartGeometry tailFin = CShapeBuilder::Ellipsoid(0.025f, 0.2f, 0.13f, 12, 8, {0.05f, 0.8f, 0.2f, 0.95f});
 	CShapeBuilder::Transform(tailFin, Place(0, 0, 0, {0, 0.22f, -0.45f}));
 	SPartGeometry dorsal = CShapeBuilder::Ellipsoid(0.018f, 0.08f, 0.14f, 10, 6, {0.05f, 0.8f, 0.2f, 0.95f});
-	CShapeBuilder::Transform(dorsal, Place(-10, 0, 0, {0, 0.42f, -0.02f}));
+	CShapeBuilder::Transform(dorsal, Place(-10, 0, 0, {0, 0.22f + kFishHalfHeight, -0.02f}));
 	SPartGeometry eyes;
 	for (int side = -1; side <= 1; side += 2)
 	{
 		SPartGeometry white = CShapeBuilder::Ellipsoid(0.012f, 0.045f, 0.045f, 10, 8, {0.3f, 0.8f, 0.45f, 0.95f});
-		CShapeBuilder::Transform(white, Place(0, 0, 0, {side * 0.128f, 0.28f, 0.2f}));
+		CShapeBuilder::Transform(white, Place(0, 0, 0, {side * (kFishHalfWidth * 0.87f + 0.004f), 0.28f, 0.2f}));
 		SPartGeometry pupil = CShapeBuilder::Ellipsoid(0.01f, 0.024f, 0.024f, 8, 6, {0.55f, 0.8f, 0.7f, 0.95f});
-		CShapeBuilder::Transform(pupil, Place(0, 0, 0, {side * 0.14f, 0.285f, 0.21f}));
+		CShapeBuilder::Transform(pupil, Place(0, 0, 0, {side * (kFishHalfWidth * 0.87f + 0.016f), 0.285f, 0.21f}));
 		eyes.Append(white);
 		eyes.Append(pupil);
 	}
@@ -212,7 +214,8 @@ SBuiltModel CPropBuilder::Fish(const SModelData& skeleton)
 	colour.Paint(0, 0, 256, 192, [&](float u, float v) {
 		// u goes round the body (0.5 on top), v from nose to tail.
 		const float top = std::cos((u - 0.5f) * 2 * kPi);
-		SRgba c = silver.Lerp(orange, Smoothstep(-0.35f, 0.1f, top));
+		// Orange along the back, silver flanks that the steep camera still sees.
+		SRgba c = silver.Lerp(orange, Smoothstep(0.25f, 0.6f, top));
 		const float band = std::fabs(std::fmod(v * 5.0f + 0.25f, 1.0f) - 0.5f);
 		if (v > 0.3f && v < 0.8f && band < 0.06f && top > -0.2f)
 			c = stripe;
@@ -277,10 +280,11 @@ SBuiltModel CPropBuilder::Skydome()
 		n /= 1.875f;
 		// Few near the zenith (where the dome's columns meet) and thin at the horizon.
 		const float band = Smoothstep(0.15f, 0.45f, v) * (1 - Smoothstep(0.85f, 1.0f, v));
-		const float cover = Smoothstep(0.5f, 0.72f, n) * band;
+		// Soft and thin: the sea mirrors the sky, and dense clouds there would hide its blue.
+		const float cover = Smoothstep(0.55f, 0.8f, n) * band;
 		// Bright tops, blue-grey undersides.
 		const SRgba cloud = SRgba::Hex(0xC9DDF2).Lerp(SRgba::Hex(0xFFFFFF), Smoothstep(0.52f, 0.8f, n));
-		return air.Lerp(cloud, 0.92f * cover);
+		return air.Lerp(cloud, 0.7f * cover);
 	});
 	CPicture bandPic(16, 128);
 	bandPic.Paint(0, 0, 16, 128, [&](float, float v) {
@@ -369,5 +373,24 @@ std::vector<STextureFile> CPropBuilder::PlayerTextures()
 		return SRgba{1, 1, 1, ring + 0.25f * (1 - Smoothstep(0.6f, 0.66f, r))};
 	});
 	out.push_back({"playermarker.tga", marker, true});
+	// Each player's own ring: the same ring broken by as many gaps as the player's number,
+	// so that players are told apart without telling their colours apart.
+	for (int n = 1; n <= 4; ++n)
+	{
+		CPicture numbered(128, 128);
+		numbered.Paint(0, 0, 128, 128, [n](float u, float v) {
+			const float r = std::hypot(u - 0.5f, v - 0.5f) * 2;
+			const float ring = Smoothstep(0.62f, 0.68f, r) * (1 - Smoothstep(0.9f, 0.96f, r));
+			// Angle from the top, in turns; gaps centred on n evenly spaced directions.
+			float turn = std::atan2(u - 0.5f, 0.5f - v) / 6.2831853f;
+			if (turn < 0)
+				turn += 1;
+			const float slot = turn * float(n);
+			const float fromGap = std::fabs(slot - std::round(slot)) / float(n);  // turns to the nearest gap
+			const float open = Smoothstep(0.045f, 0.06f, fromGap);
+			return SRgba{1, 1, 1, ring * open + 0.25f * (1 - Smoothstep(0.6f, 0.66f, r))};
+		});
+		out.push_back({"playermarker" + std::to_string(n) + ".tga", numbered, true});
+	}
 	return out;
 }

@@ -40,7 +40,7 @@ public:
 	static constexpr int kWaterNormalSize = 256;
 	// Slope of the water's ripples: the water shifts what it shows by the normals' tilt, so
 	// steep ripples scatter the refracted floe's edge far over the surface.
-	static constexpr float kWaterRipple = 2.5f;
+	static constexpr float kWaterRipple = 1.2f;
 
 	// Mesh 0 the sky with its clouds (scrolled along u by the game), mesh 1 the horizon band behind it.
 	static SBuiltModel Skydome();

@@ -15,46 +15,49 @@ namespace
 
 	// Rasterisers are made once per pixel size and shared by every picture; fontconfig and
 	// FreeType set-up are not meant to run on several threads at once, so making one is locked.
+	// A user holds its own reference, so the cache may forget faces while they are in use.
+	using FacePtr = std::shared_ptr<plat::FontRasterizer>;
 	class CFaceCache
 	{
 	public:
-		~CFaceCache()
-		{
-			for (auto& [key, face] : m_Faces)
-				if (face)
-					face->Release();
-		}
-		const plat::FontRasterizer* Get(const std::string& family, int em, std::string& error)
+		FacePtr Get(const std::string& family, int em, std::string& error)
 		{
 			std::lock_guard<std::mutex> lock(m_Mutex);
 			const std::string key = family + "/" + std::to_string(em);
 			auto it = m_Faces.find(key);
 			if (it == m_Faces.end())
 			{
+				// The pictures use a few dozen sizes; a description asking for many more
+				// must not keep them all.
+				if (m_Faces.size() >= 64)
+					m_Faces.clear();
 				plat::SFontDesc desc;
 				desc.face = family;
 				desc.height = -em;
 				desc.weight = 700;
-				plat::FontRasterizer* face = plat::FontRasterizer::Create(desc);
+				FacePtr face(plat::FontRasterizer::Create(desc), [](plat::FontRasterizer* f) {
+					if (f)
+						f->Release();
+				});
 				if (face && (face->GetFamily() != family || face->GetFilePath().find("Bold") == std::string::npos))
 				{
-					error = "the display face \"" + family + "\" bold is not installed (fontconfig offers " +
-					        face->GetFilePath() + ")";
-					face->Release();
-					face = nullptr;
+					m_Refusals[key] = "the display face \"" + family + "\" bold is not installed (fontconfig offers " +
+					                  face->GetFilePath() + ")";
+					face.reset();
 				}
 				else if (!face)
-					error = "no font for \"" + family + "\": " + plat::LastFontError();
+					m_Refusals[key] = "no font for \"" + family + "\": " + plat::LastFontError();
 				it = m_Faces.emplace(key, face).first;
 			}
-			if (!it->second && error.empty())
-				error = "the display face \"" + family + "\" bold is not installed";
+			if (!it->second)
+				error = m_Refusals.count(key) ? m_Refusals[key] : "the display face \"" + family + "\" cannot be used";
 			return it->second;
 		}
 
 	private:
 		std::mutex m_Mutex;
-		std::map<std::string, plat::FontRasterizer*> m_Faces;
+		std::map<std::string, FacePtr> m_Faces;
+		std::map<std::string, std::string> m_Refusals;
 	};
 
 	CFaceCache& Faces()
@@ -87,11 +90,20 @@ namespace
 		};
 	}
 
+	// Any sensible coordinate or size is far inside this; beyond it only overflows wait.
+	constexpr float kMaxValue = 100000.0f;
+
 	bool Number(const std::string& word, float& value)
 	{
 		char* end = nullptr;
 		value = std::strtof(word.c_str(), &end);
-		return !word.empty() && end && *end == '\0' && std::isfinite(value);
+		return !word.empty() && end && *end == '\0' && std::isfinite(value) && std::fabs(value) <= kMaxValue;
+	}
+
+	// A pixel bound as an index, kept to the canvas and a margin, whatever the float.
+	int Bound(float v, int limit)
+	{
+		return int(std::clamp(v, -4.0f, float(limit) + 4.0f));
 	}
 } // namespace
 
@@ -134,9 +146,10 @@ bool CUiPainter::Colour(const std::string& word, SColour& colour, std::string& e
 void CUiPainter::Shade(const Shape& shape, const std::function<SColour(float, float)>& shade, float x0, float y0,
                        float x1, float y1)
 {
-	const int ix0 = std::max(0, int(std::floor(x0)) - 2), iy0 = std::max(0, int(std::floor(y0)) - 2);
-	const int ix1 = std::min(m_Canvas.Width(), int(std::ceil(x1)) + 2);
-	const int iy1 = std::min(m_Canvas.Height(), int(std::ceil(y1)) + 2);
+	const int w = m_Canvas.Width(), h = m_Canvas.Height();
+	const int ix0 = std::max(0, Bound(std::floor(x0), w) - 2), iy0 = std::max(0, Bound(std::floor(y0), h) - 2);
+	const int ix1 = std::min(w, Bound(std::ceil(x1), w) + 2);
+	const int iy1 = std::min(h, Bound(std::ceil(y1), h) + 2);
 	for (int y = iy0; y < iy1; ++y)
 		for (int x = ix0; x < ix1; ++x)
 		{
@@ -162,8 +175,15 @@ void CUiPainter::Inked(const Shape& shape, const SColour& fill, float w, float x
 bool CUiPainter::Text(float lx, float ly, float size, const std::string& align, const SColour& fill,
                       const std::string& text, float outlineLayout, std::string& error)
 {
+	// Far beyond any menu text, and a bound on what one command can make the rasteriser do.
+	constexpr float kMaxEm = 512;
+	if (!(L(size) <= kMaxEm))
+	{
+		error = "text of size " + std::to_string(size) + " is larger than " + std::to_string(int(kMaxEm)) + " pixels";
+		return false;
+	}
 	const int em = std::max(4, int(std::lround(L(size))));
-	const plat::FontRasterizer* face = Faces().Get(m_Face, em, error);
+	const FacePtr face = Faces().Get(m_Face, em, error);
 	if (!face)
 		return false;
 	const uint8_t* atlas = face->GetAtlas();
@@ -176,6 +196,8 @@ bool CUiPainter::Text(float lx, float ly, float size, const std::string& align, 
 	const float capHeight = capital.top > 0 ? float(capital.top) : em * 0.7f;
 
 	float x = X(lx);
+	if (!(std::fabs(x) < 1e6f && std::fabs(Y(ly)) < 1e6f))
+		return true; // nowhere near the canvas
 	if (align == "center")
 		x -= width * 0.5f;
 	else if (align == "right")
@@ -191,13 +213,24 @@ bool CUiPainter::Text(float lx, float ly, float size, const std::string& align, 
 	// The run's coverage in a box padded for the outline and its shadow.
 	const float radius = L(outlineLayout);
 	const int pad = int(std::ceil(radius)) + 3;
-	const int boxX = penX - pad, boxY = baseline - face->GetAscent() - pad;
-	const int boxW = width + 2 * pad + em / 2, boxH = face->GetLineHeight() + 2 * pad + int(radius);
+	// The box is cut to the canvas (with room for the outline of letters just beyond it).
+	const int fullX0 = penX - pad, fullY0 = baseline - face->GetAscent() - pad;
+	const int boxX = std::max(fullX0, -pad), boxY = std::max(fullY0, -pad);
+	const int boxX1 = std::min(fullX0 + width + 2 * pad + em / 2, m_Canvas.Width() + pad);
+	const int boxY1 = std::min(fullY0 + face->GetLineHeight() + 2 * pad + int(radius), m_Canvas.Height() + pad);
+	if (boxX1 <= boxX || boxY1 <= boxY)
+		return true;
+	const int boxW = boxX1 - boxX, boxH = boxY1 - boxY;
 	std::vector<float> mask(size_t(boxW) * boxH, 0.0f);
 	int pen = penX;
 	for (unsigned char c : text)
 	{
 		const plat::SGlyph& g = face->GetGlyph(c);
+		if (pen + g.left + g.width < boxX || pen + g.left > boxX + boxW)
+		{
+			pen += g.advance;
+			continue;
+		}
 		for (int gy = 0; gy < g.height; ++gy)
 			for (int gx = 0; gx < g.width; ++gx)
 			{
@@ -315,7 +348,7 @@ void CUiPainter::Egg(float lcx, float lcy, float h)
 	                           {-0.15f, 0.05f, 0.05f}, {0.45f, -0.1f, 0.05f}};
 	for (const auto& p : spots)
 		Fill(CCanvas::Circle(cx + p[0] * rx, cy + p[1] * ry, p[2] * ry), SColour::Hex(0xC9A877, 0.7f), x0, y0, x1, y1);
-	Fill(CCanvas::Ellipse(cx - rx * 0.35f, cy - ry * 0.45f, rx * 0.22f, ry * 0.15f), SColour::Hex(0xFFFFFF, 0.8f), x0,
+	Fill(CCanvas::Ellipse(cx - rx * 0.35f, cy - ry * 0.45f, rx * 0.22f, ry * 0.15f), SColour::Hex(0xE8F4FF, 0.75f), x0,
 	     y0, x1, y1);
 }
 
@@ -374,10 +407,12 @@ void CUiPainter::Stone(float lcx, float lcy, float h)
 		      return SColour::Hex(0xC3CCD6).Lerp(SColour::Hex(0x6B7788), t);
 	      },
 	      x0, y0, x1, y1);
-	Fill(Capsule(cx + r * 0.1f, cy + r * 0.05f, cx + r * 0.45f, cy + r * 0.35f, r * 0.04f), SColour::Hex(0x4A5566), x0, y0,
-	     x1, y1);
-	Fill(Capsule(cx + r * 0.45f, cy + r * 0.35f, cx + r * 0.7f, cy + r * 0.3f, r * 0.04f), SColour::Hex(0x4A5566), x0, y0,
-	     x1, y1);
+	// A jagged crack down the front.
+	const float crack[4][2] = {{0.15f, -0.42f}, {0.3f, -0.12f}, {0.14f, 0.12f}, {0.32f, 0.42f}};
+	for (int i = 0; i < 3; ++i)
+		Fill(Capsule(cx + crack[i][0] * r, cy + crack[i][1] * r, cx + crack[i + 1][0] * r, cy + crack[i + 1][1] * r,
+		             r * 0.045f),
+		     SColour::Hex(0x4A5566), x0, y0, x1, y1);
 	Fill(CCanvas::Ellipse(cx - r * 0.35f, cy - r * 0.45f, r * 0.22f, r * 0.12f), SColour::Hex(0xFFFFFF, 0.7f), x0, y0, x1, y1);
 }
 
@@ -629,7 +664,7 @@ bool CUiPainter::Execute(const std::vector<std::string>& words, std::string& err
 	{
 		if (!numbers(1, 4))
 			return false;
-		Nest(n[0], n[1], n[2], int(n[3]));
+		Nest(n[0], n[1], n[2], int(std::clamp(n[3], 0.0f, 3.0f)));
 		return true;
 	}
 	if (cmd == "check") // CX CY H FILL
@@ -682,12 +717,12 @@ bool CUiPainter::Execute(const std::vector<std::string>& words, std::string& err
 	{
 		if (!numbers(1, 9))
 			return false;
-		uint32_t state = uint32_t(n[0]) * 2654435761u + 1u;
+		uint32_t state = uint32_t(std::fabs(n[0])) * 2654435761u + 1u;
 		auto next = [&]() {
 			state = state * 1664525u + 1013904223u;
 			return float(state >> 8) / float(1u << 24);
 		};
-		for (int i = 0; i < int(n[1]); ++i)
+		for (int i = 0; i < std::min(int(std::clamp(n[1], 0.0f, 10000.0f)), 10000); ++i)
 		{
 			const float x = n[2] + (n[4] - n[2]) * next(), y = n[3] + (n[5] - n[3]) * next();
 			const float r = n[6] + (n[7] - n[6]) * next();
@@ -701,8 +736,17 @@ bool CUiPainter::Execute(const std::vector<std::string>& words, std::string& err
 		if (!numbers(1, 6) || !word(7, s) || !Colour(s, a, error))
 			return false;
 		const float gap = std::max(4.0f, n[4]), amp = gap * 0.12f, k = 2 * kPi / (gap * 2.5f);
-		for (float yy = n[1] + gap * 0.5f; yy < n[3]; yy += gap)
+		const float last = std::min(n[3], (m_Canvas.Height() - m_fOriginY) / m_fScale + gap);
+		float first = n[1] + gap * 0.5f;
+		const float above = -m_fOriginY / m_fScale - gap;
+		if (first < above)
+			first += std::ceil((above - first) / gap) * gap; // the same lines, only those on the canvas
+		const int lines = int(std::clamp((last - first) / gap + 1.0f, 0.0f, 100000.0f));
+		for (int line = 0; line < lines; ++line)
 		{
+			const float yy = first + gap * float(line);
+			if (yy >= last)
+				break;
 			const float y = Y(yy), half = L(n[5]) * 0.5f, phase = yy * 0.37f;
 			Fill(
 			    [&](float x, float py) {

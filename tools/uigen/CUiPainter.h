@@ -30,9 +30,8 @@ public:
 	// False with a reason when a word is missing or wrong.
 	bool Execute(const std::vector<std::string>& words, std::string& error);
 
-	// The display face at a pixel size, or null with the reason (it must be the bold face
-	// of the family asked for, so a missing font package stops the build instead of
-	// quietly painting another face).
+	// Whether the bold of the display face is installed, or why not: a missing font package
+	// stops the build instead of quietly painting another face.
 	static bool CheckFace(const std::string& face, std::string& error);
 
 private:

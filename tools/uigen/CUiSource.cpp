@@ -1,6 +1,7 @@
 // CUiSource.cpp -- reading the UI picture descriptions, with a clear message for every mistake.
 #include "tools/uigen/CUiSource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -26,16 +27,32 @@ namespace
 
 	// Largest picture side in pixels: far beyond any UI picture, and within every texture limit here.
 	constexpr int kMaxSide = 8192;
+
+	bool SizeFits(const SUiPicture& p)
+	{
+		const int64_t cells = p.iCells;
+		const int64_t w = int64_t(p.CellPixelWidth()) * (p.bAcross ? cells : 1);
+		const int64_t h = int64_t(p.CellPixelHeight()) * (p.bAcross ? 1 : cells);
+		return p.CellPixelWidth() >= 1 && p.CellPixelHeight() >= 1 && w <= kMaxSide && h <= kMaxSide;
+	}
+
+	std::string SizeError(const SUiPicture& p)
+	{
+		const int64_t cells = p.iCells;
+		return "picture " + p.Name + " is " + std::to_string(int64_t(p.CellPixelWidth()) * (p.bAcross ? cells : 1)) +
+		       " x " + std::to_string(int64_t(p.CellPixelHeight()) * (p.bAcross ? 1 : cells)) +
+		       " pixels, outside 1 to " + std::to_string(kMaxSide);
+	}
 }
 
 int SUiPicture::CellPixelWidth() const
 {
-	return int(std::lround(fWidth * fScale));
+	return int(std::lround(std::clamp(double(fWidth) * fScale, 0.0, 1e6)));
 }
 
 int SUiPicture::CellPixelHeight() const
 {
-	return int(std::lround(fHeight * fScale));
+	return int(std::lround(std::clamp(double(fHeight) * fScale, 0.0, 1e6)));
 }
 
 bool CUiSource::Split(const std::string& line, std::vector<std::string>& words)
@@ -133,6 +150,8 @@ bool CUiSource::Load(const std::string& path, std::string& error)
 				for (const SUiPicture& p : m_Pictures)
 					if (p.Name == picture.Name)
 						return fail("picture " + picture.Name + " is described twice");
+				if (!SizeFits(picture))
+					return fail(SizeError(picture));
 				m_Pictures.push_back(picture);
 				open = &m_Pictures.back();
 			}
@@ -169,10 +188,6 @@ bool CUiSource::Load(const std::string& path, std::string& error)
 		}
 		if (key == "end" && words.size() == 1)
 		{
-			if (open->CellPixelWidth() < 1 || open->CellPixelHeight() < 1 || open->PixelWidth() > kMaxSide ||
-			    open->PixelHeight() > kMaxSide)
-				return fail("picture " + open->Name + " is " + std::to_string(open->PixelWidth()) + " x " +
-				            std::to_string(open->PixelHeight()) + " pixels, outside 1 to " + std::to_string(kMaxSide));
 			open = nullptr;
 			continue;
 		}
@@ -181,6 +196,8 @@ bool CUiSource::Load(const std::string& path, std::string& error)
 			open->bHalves = true;
 			open->iCells = 2;
 			open->bAcross = false;
+			if (!SizeFits(*open))
+				return fail(SizeError(*open));
 			continue;
 		}
 		if (key == "cells" && words.size() == 3 && (words[2] == "down" || words[2] == "across"))
@@ -188,6 +205,8 @@ bool CUiSource::Load(const std::string& path, std::string& error)
 			if (!Whole(words[1], open->iCells) || open->iCells < 1)
 				return fail("cells needs a count of 1 or more");
 			open->bAcross = words[2] == "across";
+			if (!SizeFits(*open))
+				return fail(SizeError(*open));
 			continue;
 		}
 		SUiCommand command;

@@ -79,8 +79,6 @@ namespace
 			}
 		}
 		const std::filesystem::path path = std::filesystem::path(outDir) / (picture.Name + (preview ? ".png" : ".tga"));
-		std::error_code ec;
-		std::filesystem::create_directories(path.parent_path(), ec);
 		if (!(preview ? WritePreview(canvas, path.string()) : canvas.WriteTga(path.string())))
 		{
 			error = "cannot write " + path.string();
@@ -149,6 +147,18 @@ int main(int argc, char** argv)
 	{
 		std::fprintf(stderr, "uigen: --only names a picture that is not described\n");
 		return 1;
+	}
+	// Folders first, on one thread: making the same folder from two at once can fail.
+	for (const SUiPicture& p : pictures)
+	{
+		std::error_code ec;
+		const std::filesystem::path folder = (std::filesystem::path(outDir) / p.Name).parent_path();
+		std::filesystem::create_directories(folder, ec);
+		if (ec)
+		{
+			std::fprintf(stderr, "uigen: cannot make %s: %s\n", folder.c_str(), ec.message().c_str());
+			return 1;
+		}
 	}
 	std::atomic<size_t> next{0};
 	std::mutex errorsMutex;
