@@ -24,19 +24,19 @@ namespace
 	struct SZStream
 	{
 		const uint8_t* pNextIn;
-		unsigned       uAvailIn;
-		unsigned long  uTotalIn;
-		uint8_t*       pNextOut;
-		unsigned       uAvailOut;
-		unsigned long  uTotalOut;
-		const char*    pszMsg;
-		void*          pState;
-		void*          pfnAlloc;
-		void*          pfnFree;
-		void*          pOpaque;
-		int            iDataType;
-		unsigned long  uAdler;
-		unsigned long  uReserved;
+		unsigned uAvailIn;
+		unsigned long uTotalIn;
+		uint8_t* pNextOut;
+		unsigned uAvailOut;
+		unsigned long uTotalOut;
+		const char* pszMsg;
+		void* pState;
+		void* pfnAlloc;
+		void* pfnFree;
+		void* pOpaque;
+		int iDataType;
+		unsigned long uAdler;
+		unsigned long uReserved;
 	};
 	static_assert(sizeof(void*) != 8 || sizeof(SZStream) == 112, "zlib's z_stream is 112 bytes on LP64");
 
@@ -55,11 +55,14 @@ namespace
 	constexpr uint64_t kMaxDeflateRatio = 1032;
 	constexpr uint64_t kMaxMemberSize = 1ull << 30;
 
-	uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+	uint16_t Le16(const uint8_t* p)
+	{
+		return static_cast<uint16_t>(p[0] | (p[1] << 8));
+	}
 	uint32_t Le32(const uint8_t* p)
 	{
-		return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-		       (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+		return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+		       (static_cast<uint32_t>(p[3]) << 24);
 	}
 
 	// Root and name joined; false when the whole path does not fit the 255 characters of a
@@ -119,16 +122,23 @@ namespace
 	{
 		switch (result)
 		{
-		case 2: return "a preset dictionary is needed";
-		case -2: return "stream error";
-		case -3: return "invalid data";
-		case -4: return "out of memory";
-		case -5: return "compressed data ends early";
-		case -6: return "incompatible zlib version";
-		default: return "unknown zlib error";
+		case 2:
+			return "a preset dictionary is needed";
+		case -2:
+			return "stream error";
+		case -3:
+			return "invalid data";
+		case -4:
+			return "out of memory";
+		case -5:
+			return "compressed data ends early";
+		case -6:
+			return "incompatible zlib version";
+		default:
+			return "unknown zlib error";
 		}
 	}
-}
+} // namespace
 
 bool mxCFileSystem::Init()
 {
@@ -194,6 +204,9 @@ void mxCFileSystem::CloseZlib()
 void mxCFileSystem::ScanZips()
 {
 	FreeEntries();
+	m_pMemoryArchive = nullptr;
+	m_uMemoryArchiveSize = 0;
+	m_szMemoryArchive[0] = '\0';
 	for (const char* root : m_szRoots)
 	{
 		mxLOGCONTEXT;
@@ -202,7 +215,7 @@ void mxCFileSystem::ScanZips()
 		{
 			char archive[256];
 			if (!JoinPath(archive, root, fileName.c_str()))
-				continue;  // cannot be opened under its own name, like any unopenable archive
+				continue; // cannot be opened under its own name, like any unopenable archive
 			mxLOGCONTEXT;
 			mxLog("Found zip: %s\n", archive);
 			uint64_t archiveSize = 0;
@@ -210,96 +223,131 @@ void mxCFileSystem::ScanZips()
 			if (!file)
 				continue;
 
-			std::vector<char> name;
-			uint64_t position = 0;
-			for (;;)
-			{
-				uint8_t header[kLocalHeaderSize];
-				if (!ReadAt(file, position, header, sizeof(header)))
-				{
-					mxLOGCONTEXT;
-					mxLogError("Failed to read from zip file: %s\n", archive);
-					break;
-				}
-				if (std::memcmp(header, "PK\x01\x02", 4) == 0)
-					break;  // the central directory: every member has been seen
-				if (std::memcmp(header, "PK\x03\x04", 4) != 0)
-				{
-					mxLOGCONTEXT;
-					mxLogError("Something broken about files in zip file: %s\n", archive);
-					break;
-				}
-				const uint16_t flags = Le16(header + 6);
-				const uint16_t method = Le16(header + 8);
-				const uint32_t compressedSize = Le32(header + 18);
-				const uint32_t uncompressedSize = Le32(header + 22);
-				const uint16_t nameLength = Le16(header + 26);
-				const uint16_t extraLength = Le16(header + 28);
-				if (method != 0 && method != 8)
-				{
-					mxLOGCONTEXT;
-					mxLogError("Bad compression type in zip file: %s\n", archive);
-					break;
-				}
-				if (flags & kFlagDataDescriptor)
-				{
-					mxLOGCONTEXT;
-					mxLogError("Something broken about flags in zip file: %s\n", archive);
-					break;
-				}
-				// Sizes and offsets are checked against the archive itself before anything
-				// is built on them.
-				const uint64_t dataOffset = position + kLocalHeaderSize + nameLength + extraLength;
-				const uint64_t dataEnd = dataOffset + compressedSize;
-				if (dataEnd > archiveSize || dataOffset > UINT32_MAX)
-				{
-					mxLOGCONTEXT;
-					mxLogError("Something broken about files in zip file: %s\n", archive);
-					break;
-				}
-				name.assign(nameLength + 1u, '\0');
-				if (!ReadAt(file, position + kLocalHeaderSize, name.data(), nameLength))
-				{
-					mxLOGCONTEXT;
-					mxLogError("Failed to read from zip file: %s\n", archive);
-					break;
-				}
-				position = dataEnd;
-
-				const size_t length = std::strlen(name.data());
-				if (length > 0 && name[length - 1] == '/')
-					continue;  // a directory: nothing to load
-				if (method == 8 && (uncompressedSize > kMaxMemberSize ||
-				                    uncompressedSize > kMaxDeflateRatio * compressedSize))
-				{
-					mxLOGCONTEXT;
-					mxLogError("Something broken about files in zip file: %s\n", archive);
-					break;
-				}
-				char key[256];
-				if (!JoinPath(key, root, name.data()))
-				{
-					// The key could hold only part of the name, and would then answer for a
-					// file of another name; this member alone is left out.
-					mxLOGCONTEXT;
-					mxLogError("Something broken about files in zip file: %s\n", archive);
-					continue;
-				}
-
-				SArchiveEntry* entry = new SArchiveEntry();
-				mxStrCopy(entry->szKey, key);
-				mxStrCopy(entry->szArchive, archive);
-				entry->uDataOffset = static_cast<uint32_t>(dataOffset);
-				entry->uCompressedSize = compressedSize;
-				entry->uUncompressedSize = uncompressedSize;
-				entry->uMethod = method;
-				entry->pNext = m_pEntries;
-				m_pEntries = entry;
-				mxLOGCONTEXT;
-				mxLog("Found file: %s\n", entry->szKey);
-			}
+			ScanZips(file, archiveSize, root, archive);
 			std::fclose(file);
 		}
+	}
+}
+
+void mxCFileSystem::ScanArchiveBytes(const char* root, const char* archiveName, const uint8_t* bytes, size_t size)
+{
+	FreeEntries();
+	m_pMemoryArchive = nullptr;
+	m_uMemoryArchiveSize = 0;
+	m_szMemoryArchive[0] = '\0';
+	char archive[256];
+	if (!root || !archiveName || !JoinPath(archive, root, archiveName))
+		return;
+	// An empty archive has nothing to read: fmemopen takes no empty buffer.
+	FILE* file = size ? fmemopen(const_cast<uint8_t*>(bytes), size, "rb") : nullptr;
+	if (!file)
+	{
+		mxLOGCONTEXT;
+		mxLogError("Failed to read from zip file: %s\n", archive);
+		return;
+	}
+	m_pMemoryArchive = bytes;
+	m_uMemoryArchiveSize = size;
+	mxStrCopy(m_szMemoryArchive, archive);
+	ScanZips(file, size, root, archive);
+	std::fclose(file);
+}
+
+FILE* mxCFileSystem::OpenArchive(const char* archive) const
+{
+	if (m_pMemoryArchive && std::strcmp(archive, m_szMemoryArchive) == 0)
+		return fmemopen(const_cast<uint8_t*>(m_pMemoryArchive), m_uMemoryArchiveSize, "rb");
+	return std::fopen(archive, "rb");
+}
+
+void mxCFileSystem::ScanZips(FILE* file, uint64_t archiveSize, const char* root, const char* archive)
+{
+	std::vector<char> name;
+	uint64_t position = 0;
+	for (;;)
+	{
+		uint8_t header[kLocalHeaderSize];
+		if (!ReadAt(file, position, header, sizeof(header)))
+		{
+			mxLOGCONTEXT;
+			mxLogError("Failed to read from zip file: %s\n", archive);
+			break;
+		}
+		if (std::memcmp(header, "PK\x01\x02", 4) == 0)
+			break; // the central directory: every member has been seen
+		if (std::memcmp(header, "PK\x03\x04", 4) != 0)
+		{
+			mxLOGCONTEXT;
+			mxLogError("Something broken about files in zip file: %s\n", archive);
+			break;
+		}
+		const uint16_t flags = Le16(header + 6);
+		const uint16_t method = Le16(header + 8);
+		const uint32_t compressedSize = Le32(header + 18);
+		const uint32_t uncompressedSize = Le32(header + 22);
+		const uint16_t nameLength = Le16(header + 26);
+		const uint16_t extraLength = Le16(header + 28);
+		if (method != 0 && method != 8)
+		{
+			mxLOGCONTEXT;
+			mxLogError("Bad compression type in zip file: %s\n", archive);
+			break;
+		}
+		if (flags & kFlagDataDescriptor)
+		{
+			mxLOGCONTEXT;
+			mxLogError("Something broken about flags in zip file: %s\n", archive);
+			break;
+		}
+		// Sizes and offsets are checked against the archive itself before anything
+		// is built on them.
+		const uint64_t dataOffset = position + kLocalHeaderSize + nameLength + extraLength;
+		const uint64_t dataEnd = dataOffset + compressedSize;
+		if (dataEnd > archiveSize || dataOffset > UINT32_MAX)
+		{
+			mxLOGCONTEXT;
+			mxLogError("Something broken about files in zip file: %s\n", archive);
+			break;
+		}
+		name.assign(nameLength + 1u, '\0');
+		if (!ReadAt(file, position + kLocalHeaderSize, name.data(), nameLength))
+		{
+			mxLOGCONTEXT;
+			mxLogError("Failed to read from zip file: %s\n", archive);
+			break;
+		}
+		position = dataEnd;
+
+		const size_t length = std::strlen(name.data());
+		if (length > 0 && name[length - 1] == '/')
+			continue; // a directory: nothing to load
+		if (method == 8 && (uncompressedSize > kMaxMemberSize || uncompressedSize > kMaxDeflateRatio * compressedSize))
+		{
+			mxLOGCONTEXT;
+			mxLogError("Something broken about files in zip file: %s\n", archive);
+			break;
+		}
+		char key[256];
+		if (!JoinPath(key, root, name.data()))
+		{
+			// The key could hold only part of the name, and would then answer for a
+			// file of another name; this member alone is left out.
+			mxLOGCONTEXT;
+			mxLogError("Something broken about files in zip file: %s\n", archive);
+			continue;
+		}
+
+		SArchiveEntry* entry = new SArchiveEntry();
+		mxStrCopy(entry->szKey, key);
+		mxStrCopy(entry->szArchive, archive);
+		entry->uDataOffset = static_cast<uint32_t>(dataOffset);
+		entry->uCompressedSize = compressedSize;
+		entry->uUncompressedSize = uncompressedSize;
+		entry->uMethod = method;
+		entry->pNext = m_pEntries;
+		m_pEntries = entry;
+		mxLOGCONTEXT;
+		mxLog("Found file: %s\n", entry->szKey);
 	}
 }
 
@@ -361,8 +409,8 @@ uint8_t* mxCFileSystem::FileLoad(const char* name, uint32_t* outSize, uint32_t s
 				mxLogError("File size <= 0: %s\n", name);
 				return nullptr;
 			}
-			uint8_t* buffer = size <= UINT32_MAX ? static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1))
-			                                     : nullptr;
+			uint8_t* buffer =
+			    size <= UINT32_MAX ? static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1)) : nullptr;
 			if (!buffer)
 			{
 				std::fclose(file);
@@ -389,7 +437,7 @@ uint8_t* mxCFileSystem::FileLoad(const char* name, uint32_t* outSize, uint32_t s
 		{
 			if (strcasecmp(entry->szKey, path) != 0)
 				continue;
-			FILE* archive = std::fopen(entry->szArchive, "rb");
+			FILE* archive = OpenArchive(entry->szArchive);
 			if (!archive)
 			{
 				mxLOGCONTEXT;

@@ -2,7 +2,9 @@
 // of the zip archives found in the two data roots (the working directory and "data/").
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 class mxCFileSystem
 {
@@ -27,6 +29,10 @@ public:
 	// Rebuilds the archive index from scratch. Archives are visited in byte order of their
 	// file names within each root, so a later archive's member shadows an earlier one's.
 	void ScanZips();
+	// Replaces the index with the members of one archive whose bytes are in memory, as if
+	// it were the file archiveName in root; its members load from those bytes, which must
+	// stay in place until the next scan. For tests and fuzzing of the archive reader.
+	void ScanArchiveBytes(const char* root, const char* archiveName, const uint8_t* bytes, size_t size);
 
 	// Reads a whole file; the caller releases the buffer with free(). Null when no root
 	// yields the file (nothing is logged then: each caller reports its own not-found).
@@ -45,6 +51,9 @@ private:
 	using ZlibVersionFn = const char* (*)();
 
 	void FreeEntries();
+	// One archive of the scan (named alike, so its messages say where they come from).
+	void ScanZips(FILE* file, uint64_t archiveSize, const char* root, const char* archive);
+	FILE* OpenArchive(const char* archive) const;
 	void CloseZlib();
 	// Inflates one member into out; on failure fills why (the stream's own text when it has one).
 	bool Inflate(const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize, bool& initFailed, char* why,
@@ -57,4 +66,7 @@ private:
 	InflateFn      m_pfnInflate = nullptr;
 	InflateEndFn   m_pfnInflateEnd = nullptr;
 	ZlibVersionFn  m_pfnZlibVersion = nullptr;  // optional: only asked when "1.2.3" is refused
+	const uint8_t* m_pMemoryArchive = nullptr;
+	size_t         m_uMemoryArchiveSize = 0;
+	char           m_szMemoryArchive[256] = {};
 };

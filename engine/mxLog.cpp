@@ -15,6 +15,7 @@ namespace
 	constexpr bool kBreakOnError = false;
 
 	bool  g_FilesCleared = false;
+	bool  g_FilesEnabled = true;
 	FILE* g_Console = nullptr;  // null means standard output
 	char  g_Folder[1024];       // empty: the working directory
 
@@ -65,6 +66,8 @@ namespace
 
 	void AppendToFile(const char* fileName, const char* text)
 	{
+		if (!g_FilesEnabled)
+			return;
 		char path[sizeof(g_Folder) + 32];
 		FILE* file = FilePath(fileName, path, sizeof(path)) ? std::fopen(path, "ab") : nullptr;
 		if (!file)
@@ -178,6 +181,11 @@ void mxLogContextPretty(const char* file, const char* prettyFunction, int line)
 void mxLogSetConsole(FILE* stream)
 {
 	g_Console = stream;
+}
+
+void mxLogSetFilesEnabled(bool enabled)
+{
+	g_FilesEnabled = enabled;
 }
 
 void mxLogSetFolder(const char* folder)

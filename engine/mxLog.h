@@ -23,6 +23,10 @@ void mxLogSetConsole(FILE* stream);
 // the first message; the files of the new folder are cleared by the next write.
 void mxLogSetFolder(const char* folder);
 
+// Whether messages also go to the log files (on by default). Fuzz targets turn the files off:
+// they log millions of times, and the console copy is all they need.
+void mxLogSetFilesEnabled(bool enabled);
+
 // Reduces a compiler-made signature ("bool mxCCore::Init(unsigned int)") to the qualified
 // function name ("mxCCore::Init") the log files show. Writes into out (always terminated).
 void mxLogQualifiedName(const char* prettyFunction, char* out, unsigned outSize);

@@ -108,6 +108,21 @@ void CParticleDefinitions::Load(const char* fileName)
 	Read(document, fileName);
 }
 
+void CParticleDefinitions::LoadFromBytes(const char* bytes, size_t size, const char* name)
+{
+	ReleaseTextures();
+	m_Definitions.clear();
+	TiXmlDocument document;
+	if (!CXml::ParseDocument(document, bytes, size, name ? name : ""))
+	{
+		mxLOGCONTEXT;
+		mxLogError("Unable to read particle effects from %s: %s; no effect is shown.\n", name ? name : "",
+		           CXml::LoadFailure(document).c_str());
+		return;
+	}
+	Read(document, name ? name : "");
+}
+
 void CParticleDefinitions::LoadFromText(const char* text)
 {
 	ReleaseTextures();

@@ -7,6 +7,7 @@
 
 #include "engine/mxCVector3.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -56,6 +57,8 @@ public:
 	void Load(const char* fileName);
 	// The same from text in memory (tools, tests).
 	void LoadFromText(const char* text);
+	// The file's bytes already in memory, read as Load reads the file; name stands for it.
+	void LoadFromBytes(const char* bytes, size_t size, const char* name);
 	// The first definition of that name, or null after an error message. A textured
 	// definition's texture is made at its first Get (the spawn that needs it) and held
 	// from then on, until the definitions go (Load, Destroy): emitters that come and go

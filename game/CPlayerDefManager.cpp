@@ -36,6 +36,65 @@ const char* CPlayerDefManager::GetGlobalAnimationFile(uint32_t id)
 	return id < kGlobalAnimationCount ? kGlobalAnimations[id].pszFile : "";
 }
 
+namespace
+{
+	bool ReadListFrom(TiXmlDocument& document, const std::string& fileName, CPlayerDefManager::SList& list)
+	{
+		TiXmlElement* root = document.FirstChildElement("players");
+		if (!root)
+		{
+			mxLOGCONTEXT;
+			mxLogError("Unable to read player definitions from %s: there is no <players> element.\n", fileName.c_str());
+			return false;
+		}
+		const char* base = root->Attribute("basedirectory");
+		if (!base)
+		{
+			mxLOGCONTEXT;
+			mxLogError("Basedirectory attribute not specified in %s.\n", fileName.c_str());
+			return false;
+		}
+		list.BaseDirectory = base;
+		int entry = 0;
+		for (TiXmlElement* e = root->FirstChildElement("player"); e; e = e->NextSiblingElement())
+		{
+			++entry;
+			CPlayerDefManager::SEntry item;
+			for (TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
+			{
+				const std::string attribute = a->Name();
+				if (attribute == "source")
+					item.Source = a->Value();
+				else if (attribute == "name")
+					item.Name = a->Value();
+			}
+			if (item.Source.empty() || item.Name.empty())
+			{
+				mxLOGCONTEXT;
+				mxLogError("Invalid player definition #%d in %s (line %d): it needs a source and a name.\n", entry,
+				           fileName.c_str(), e->Row());
+				continue;
+			}
+			list.Entries.push_back(std::move(item));
+		}
+		return true;
+	}
+}
+
+bool CPlayerDefManager::ReadList(const char* bytes, size_t size, const std::string& fileName, SList& list)
+{
+	list = SList();
+	TiXmlDocument document;
+	if (!CXml::ParseDocument(document, bytes, size, fileName))
+	{
+		mxLOGCONTEXT;
+		mxLogError("Unable to read player definitions from %s: %s.\n", fileName.c_str(),
+		           CXml::LoadFailure(document).c_str());
+		return false;
+	}
+	return ReadListFrom(document, fileName, list);
+}
+
 bool CPlayerDefManager::Create(const std::string& fileName)
 {
 	TiXmlDocument document;
@@ -46,21 +105,10 @@ bool CPlayerDefManager::Create(const std::string& fileName)
 		           CXml::LoadFailure(document).c_str());
 		return false;
 	}
-	TiXmlElement* root = document.FirstChildElement("players");
-	if (!root)
-	{
-		mxLOGCONTEXT;
-		mxLogError("Unable to read player definitions from %s: there is no <players> element.\n", fileName.c_str());
+	SList list;
+	if (!ReadListFrom(document, fileName, list))
 		return false;
-	}
-	const char* base = root->Attribute("basedirectory");
-	if (!base)
-	{
-		mxLOGCONTEXT;
-		mxLogError("Basedirectory attribute not specified in %s.\n", fileName.c_str());
-		return false;
-	}
-	const std::string baseDirectory = base;
+	const std::string& baseDirectory = list.BaseDirectory;
 	const std::string globalDirectory = baseDirectory + "global/";
 
 	CAnimationManager* animations = g_pApplication ? g_pApplication->GetAnimationManager() : nullptr;
@@ -77,26 +125,10 @@ bool CPlayerDefManager::Create(const std::string& fileName)
 			return false;
 		}
 
-	int entry = 0;
-	for (TiXmlElement* e = root->FirstChildElement("player"); e; e = e->NextSiblingElement())
+	for (const SEntry& entry : list.Entries)
 	{
-		++entry;
-		std::string source, name;
-		for (TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
-		{
-			const std::string attribute = a->Name();
-			if (attribute == "source")
-				source = a->Value();
-			else if (attribute == "name")
-				name = a->Value();
-		}
-		if (source.empty() || name.empty())
-		{
-			mxLOGCONTEXT;
-			mxLogError("Invalid player definition #%d in %s (line %d): it needs a source and a name.\n", entry,
-			           fileName.c_str(), e->Row());
-			continue;
-		}
+		const std::string& name = entry.Name;
+		const std::string& source = entry.Source;
 		mxLOGCONTEXT;
 		mxLog("Loading player definition %s from %s\n", name.c_str(), source.c_str());
 		CPlayerDefinition* definition = new CPlayerDefinition;

@@ -1,6 +1,7 @@
 // CPlayerDefManager.h -- the characters of "data/players.xml", the seven animations they share and the players' common textures.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,22 @@ public:
 	// (logged), or when a shared animation is missing (logged). Bad character entries are
 	// logged and skipped.
 	bool Create(const std::string& fileName);
+
+	// What "players.xml" says, before anything is loaded from it.
+	struct SEntry
+	{
+		std::string Name;
+		std::string Source;
+	};
+	struct SList
+	{
+		std::string         BaseDirectory;
+		std::vector<SEntry> Entries;
+	};
+	// Reads the file's bytes (fileName names them in messages): false, logged, when they are
+	// not XML, have no "players" root or no "basedirectory"; bad entries are logged and left
+	// out of the list.
+	static bool ReadList(const char* bytes, size_t size, const std::string& fileName, SList& list);
 	bool Destroy();
 
 	uint32_t           GetDefinitionCount() const { return static_cast<uint32_t>(m_Definitions.size()); }

@@ -67,13 +67,35 @@ bool CSoundManager::Load(const char* fileName, bool preload)
 	// The definitions are a plain file beside the game, by its path relative to the working
 	// directory (not through the archives), as every definitions file is.
 	TiXmlDocument document;
-	if (!CXml::LoadDocument(document, fileName))
+	return CXml::LoadDocument(document, fileName) ? Load(document, fileName, preload) : Load(document, fileName);
+}
+
+bool CSoundManager::LoadText(const char* bytes, size_t size, const char* name, bool preload)
+{
+	if (!name)
+		return false;
+	if (!m_pEngine || !m_pFileSystem)
+	{
+		mxLOGCONTEXT;
+		mxLogError("Sound manager not created, cannot load %s.\n", name);
+		return false;
+	}
+	TiXmlDocument document;
+	return CXml::ParseDocument(document, bytes, size, name) ? Load(document, name, preload) : Load(document, name);
+}
+
+bool CSoundManager::Load(const TiXmlDocument& document, const char* fileName)
+{
 	{
 		mxLOGCONTEXT;
 		mxLogError("Unable to read sound definitions from %s: %s; the game runs without sound.\n", fileName,
 		           CXml::LoadFailure(document).c_str());
 		return false;
 	}
+}
+
+bool CSoundManager::Load(TiXmlDocument& document, const char* fileName, bool preload)
+{
 	TiXmlElement* root = document.RootElement();
 	if (!root || std::string(root->Value()) != "sounds")
 	{

@@ -13,10 +13,12 @@
 #include "engine/mxCVector3.h"
 #include "platform/SoundEngine.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 class mxCFileSystem;
+class TiXmlDocument;
 
 class CSoundManager
 {
@@ -34,6 +36,8 @@ public:
 	// without a message, when the file cannot be read or has no "sounds" root; false with
 	// an error when "directory" or "format" is missing.
 	bool Load(const char* fileName, bool preload);
+	// The same for the file's bytes already in memory; name stands for the file.
+	bool LoadText(const char* bytes, size_t size, const char* name, bool preload);
 
 	SoundHandle PlaySound2D(const char* alias, float volume, bool loop);
 	// Starts at *position and stays there.
@@ -67,6 +71,11 @@ public:
 	size_t GetTracked2DCount() const { return m_Sounds2D.size(); }
 
 private:
+	// A document that could not be read (logged), and one that could: named Load as well,
+	// so that the messages say where they come from.
+	static bool Load(const TiXmlDocument& document, const char* fileName);
+	bool        Load(TiXmlDocument& document, const char* fileName, bool preload);
+
 	struct SDefinition
 	{
 		std::string                     sAlias;

@@ -33,7 +33,21 @@ CXml::CXml(const std::string& fileName, uint32_t flags) : m_Document(fileName.c_
 		m_Document.Clear();
 		return;
 	}
+	ReadSections();
+}
 
+bool CXml::LoadText(const char* bytes, size_t size)
+{
+	m_Sections.clear();
+	const bool parsed = ParseDocument(m_Document, bytes, size, m_sFileName);
+	if (parsed)
+		ReadSections();
+	m_Document.Clear();
+	return parsed;
+}
+
+void CXml::ReadSections()
+{
 	for (const TiXmlElement* section = m_Document.FirstChildElement(); section;
 	     section = section->NextSiblingElement())
 	{
@@ -72,22 +86,34 @@ bool CXml::LoadDocument(TiXmlDocument& document, const std::string& fileName)
 		std::ifstream in(fileName, std::ios::binary);
 		if (!in)
 			return false;
-		std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		return ParseDocument(document, bytes.data(), bytes.size(), fileName);
+	}
+	catch (const std::exception&)
+	{
+		return false;  // out of memory for a huge file: treated like any unreadable one
+	}
+}
+
+bool CXml::ParseDocument(TiXmlDocument& document, const char* bytes, size_t size, const std::string& name)
+{
+	try
+	{
 		std::string text;
-		text.reserve(bytes.size() + kParserPadding);
-		for (size_t i = 0; i < bytes.size() && bytes[i] != '\0'; ++i)
+		text.reserve(size + kParserPadding);
+		for (size_t i = 0; i < size && bytes[i] != '\0'; ++i)
 		{
 			if (bytes[i] == '\r')
 			{
 				text.push_back('\n');
-				if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+				if (i + 1 < size && bytes[i + 1] == '\n')
 					++i;
 			}
 			else
 				text.push_back(bytes[i]);
 		}
 		text.append(kParserPadding, '\0');
-		document.SetValue(fileName);
+		document.SetValue(name);
 		document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
 		return !document.Error();
 	}
@@ -167,7 +193,7 @@ bool CXml::Save()
 	return Save(error);
 }
 
-bool CXml::Save(std::string& error)
+void CXml::BuildDocument()
 {
 	m_Document.Clear();
 	m_Document.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
@@ -182,7 +208,28 @@ bool CXml::Save(std::string& error)
 		}
 		m_Document.LinkEndChild(section);
 	}
+}
 
+std::string CXml::ToText()
+{
+	BuildDocument();
+	char* buffer = nullptr;
+	size_t length = 0;
+	std::string text;
+	if (FILE* memory = open_memstream(&buffer, &length))
+	{
+		m_Document.SaveFile(memory);
+		std::fclose(memory);
+		text.assign(buffer, length);
+	}
+	std::free(buffer);
+	m_Document.Clear();
+	return text;
+}
+
+bool CXml::Save(std::string& error)
+{
+	BuildDocument();
 	const bool saved = SaveDocument(m_Document, m_sFileName, error);
 	m_Document.Clear();
 	if (!saved && !(m_uFlags & kQuiet))

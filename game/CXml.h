@@ -7,6 +7,7 @@
 
 #include <tinyxml.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -47,6 +48,12 @@ public:
 	// The same, with the reason of a failure in error.
 	bool Save(std::string& error);
 
+	// The store from a file's bytes already in memory, as loading reads them (the file is not
+	// touched); false, with the store empty, when they are not XML.
+	bool LoadText(const char* bytes, size_t size);
+	// The bytes Save writes, without writing them.
+	std::string ToText();
+
 	const std::string& GetFileName() const { return m_sFileName; }
 	const Sections&    GetSections() const { return m_Sections; }
 	uint32_t           GetFlags() const { return m_uFlags; }
@@ -54,6 +61,8 @@ public:
 	// TinyXML's file loading, for regular files only (TinyXML would size its buffer from
 	// a directory's or device's length); false for anything it cannot load.
 	static bool LoadDocument(TiXmlDocument& document, const std::string& fileName);
+	// The same parse of a file's bytes already in memory; name stands for the file.
+	static bool ParseDocument(TiXmlDocument& document, const char* bytes, size_t size, const std::string& name);
 	// Why LoadDocument refused a file, for a message that names it: not there (or not a
 	// readable regular file), or where its XML goes wrong.
 	static std::string LoadFailure(const TiXmlDocument& document);
@@ -64,6 +73,9 @@ public:
 	static bool SaveDocument(const TiXmlDocument& document, const std::string& fileName, std::string& error);
 
 private:
+	void ReadSections();
+	void BuildDocument();
+
 	template <class T>
 	void GetValueOf(const std::string& section, const std::string& key, T& value);
 

@@ -9,6 +9,7 @@
 #include <tinyxml.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -16,6 +17,9 @@ namespace
 }
 
 std::map<std::string, float> g_Variables;
+
+// The reading itself, under the same name so that its messages say where they come from.
+static void CreateConsoleCommands(mxCPluginConsole& console, const TiXmlDocument& document);
 
 void CreateConsoleCommands(mxCPluginConsole& console)
 {
@@ -32,6 +36,25 @@ void CreateConsoleCommands(mxCPluginConsole& console)
 		           CXml::LoadFailure(document).c_str());
 		return;
 	}
+	CreateConsoleCommands(console, document);
+}
+
+void CreateConsoleCommandsFromText(mxCPluginConsole& console, const char* bytes, size_t size)
+{
+	g_Variables.clear();
+	TiXmlDocument document;
+	if (!CXml::ParseDocument(document, bytes, size, kVariablesFile))
+	{
+		mxLOGCONTEXT;
+		mxLogError("Unable to read the tuning variables from %s: %s; every variable is 0\n", kVariablesFile,
+		           CXml::LoadFailure(document).c_str());
+		return;
+	}
+	CreateConsoleCommands(console, document);
+}
+
+static void CreateConsoleCommands(mxCPluginConsole& console, const TiXmlDocument& document)
+{
 	const TiXmlElement* variables = document.FirstChildElement("variables");
 	if (!variables)
 	{
@@ -82,28 +105,52 @@ void CreateConsoleCommands(mxCPluginConsole& console)
 	console.CreateCommand(kSaveCommand, "", false, SaveVariables);
 }
 
+namespace
+{
+	// What "save" writes: every variable in name order, with the value its command holds.
+	void BuildVariablesDocument(TiXmlDocument& document, mxCPluginConsole* console)
+	{
+		document.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
+		auto* root = new TiXmlElement("variables");
+		document.LinkEndChild(root);
+		for (const auto& [name, startValue] : g_Variables)
+		{
+			float value = startValue;
+			if (console)
+				if (const mxCPluginConsole::CCommand* command = console->FindCommand(name.c_str()))
+					value = command->m_fValue;
+			char text[512];
+			std::snprintf(text, sizeof(text), "%f", static_cast<double>(value));
+			auto* variable = new TiXmlElement("variable");
+			variable->SetAttribute("name", name);
+			variable->SetAttribute("value", text);
+			root->LinkEndChild(variable);
+		}
+	}
+} // namespace
+
+std::string VariablesText()
+{
+	TiXmlDocument document;
+	BuildVariablesDocument(document, mxCPluginConsole::GetInstance());
+	char* buffer = nullptr;
+	size_t length = 0;
+	std::string text;
+	if (FILE* memory = open_memstream(&buffer, &length))
+	{
+		document.SaveFile(memory);
+		std::fclose(memory);
+		text.assign(buffer, length);
+	}
+	std::free(buffer);
+	return text;
+}
+
 bool SaveVariables()
 {
 	mxCPluginConsole* console = mxCPluginConsole::GetInstance();
-
 	TiXmlDocument document;
-	document.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
-	auto* root = new TiXmlElement("variables");
-	document.LinkEndChild(root);
-	for (const auto& [name, startValue] : g_Variables)
-	{
-		float value = startValue;
-		if (console)
-			if (const mxCPluginConsole::CCommand* command = console->FindCommand(name.c_str()))
-				value = command->m_fValue;
-		char text[512];
-		std::snprintf(text, sizeof(text), "%f", static_cast<double>(value));
-		auto* variable = new TiXmlElement("variable");
-		variable->SetAttribute("name", name);
-		variable->SetAttribute("value", text);
-		root->LinkEndChild(variable);
-	}
-
+	BuildVariablesDocument(document, console);
 	std::string error;
 	if (!CXml::SaveDocument(document, kVariablesFile, error))
 	{

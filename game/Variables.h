@@ -4,6 +4,7 @@
 // its numeric value, at every use; nothing caches it. No variable has a built-in default.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -19,6 +20,10 @@ inline constexpr const char* kVariablesFile = "data/variables.xml";
 // command "save". A missing or unparsable file, or one without a "variables" element,
 // creates nothing. The application calls it once, right after the console's Init.
 void CreateConsoleCommands(mxCPluginConsole& console);
+// The same from the file's bytes already in memory (the file is not read).
+void CreateConsoleCommandsFromText(mxCPluginConsole& console, const char* bytes, size_t size);
+// What "save" would write, without writing it.
+std::string VariablesText();
 
 // The action of the console command "save": writes every variable, in name order, with six
 // decimals ("%f"), to "data/variables.xml". A variable's value is the one its console

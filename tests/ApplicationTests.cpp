@@ -489,3 +489,25 @@ TEST_F(ApplicationTest, WindowSizesTheDisplayCannotGiveFallBackAndNoWindowAtAllF
 	EXPECT_NE(test::ReadText("out.txt").find("floebrawl: no window can be made"), std::string::npos)
 	    << test::ReadText("out.txt");
 }
+
+// A four-player round of the real program on random pad moves, with the leak check on at
+// exit: in the sanitizer build, memory errors, undefined behaviour and leaks of our own fail
+// it (the system libraries' own leftovers are suppressed by name in tests/lsan.supp).
+TEST_F(ApplicationTest, AFourPlayerRoundRunsCleanWithTheLeakCheckOn)
+{
+	LinkContent();
+	test::WriteText("Settings.xml", "<?xml version=\"1.0\" ?>\n"
+	                                "<graphics><width value=\"320\" /><height value=\"240\" /></graphics>\n");
+	const std::string source = FLOEBRAWL_SOURCE_DIR;
+	const std::string prefix = "ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=1\" LSAN_OPTIONS=\"suppressions=" + source +
+	                           "/tests/lsan.supp:print_suppressions=0\" timeout -s KILL 250";
+	ASSERT_EQ(RunGame("--no-splash --seed 3 --fixed-step 0.2 --virtual-pads 4 --round 4:floebrawl --script '" + source +
+	                      "/tests/scripts/random-pads-froze.txt' --frames 80",
+	                  prefix),
+	          0)
+	    << test::ReadText("out.txt");
+	const std::string out = test::ReadText("out.txt");
+	for (const char* fault : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+		EXPECT_EQ(out.find(fault), std::string::npos) << fault << "\n" << out;
+	EXPECT_FALSE(test::Exists("mxError.txt")) << test::ReadText("mxError.txt");
+}

@@ -520,3 +520,31 @@ TEST_F(InspectTest, UnpackAndBadUsage)
 	EXPECT_FALSE(test::Exists("bad.out"));
 	EXPECT_FALSE(test::Exists("missing.out"));
 }
+
+// An archive held in memory is indexed and read as the same bytes in a file are, and the
+// next scan of the roots forgets it.
+TEST_F(FileSystemTest, AnArchiveInMemoryReadsLikeTheSameBytesInAFile)
+{
+	const std::vector<uint8_t> bytes =
+	    ZipWriter().Stored("a.txt", "stored").Deflated("models/b.mfm", "deflated member").Directory("models/").Bytes();
+	std::filesystem::create_directory("data");
+	Start();
+	m_Fs.ScanArchiveBytes("data/", "memory.zip", bytes.data(), bytes.size());
+	const std::vector<std::string> fromMemory = Keys();
+	EXPECT_EQ(Load("data/a.txt"), "stored");
+	EXPECT_EQ(Load("data/models/b.mfm"), "deflated member");
+	EXPECT_EQ(std::string(m_Fs.GetFirstEntry()->szArchive), "data/memory.zip");
+
+	ZipWriter().Stored("a.txt", "stored").Deflated("models/b.mfm", "deflated member").Directory("models/").Write(
+	    "data/memory.zip");
+	m_Fs.ScanZips();
+	EXPECT_EQ(Keys(), fromMemory);
+	EXPECT_EQ(Load("data/models/b.mfm"), "deflated member");
+
+	// Empty or cut bytes are refused like such a file.
+	m_Fs.ScanArchiveBytes("data/", "memory.zip", bytes.data(), 0);
+	EXPECT_TRUE(Keys().empty());
+	m_Fs.ScanArchiveBytes("data/", "memory.zip", bytes.data(), 20);
+	EXPECT_TRUE(Keys().empty());
+	EXPECT_NE(Errors().find("Failed to read from zip file: data/memory.zip\n"), std::string::npos) << Errors();
+}

@@ -435,3 +435,20 @@ TEST(XmlDocument, FilesEndingInACutMultiByteSequenceAreReadSafely)
 	ASSERT_NE(document.FirstChildElement("a"), nullptr);
 	EXPECT_NE(document.FirstChildElement("a")->FirstChildElement("b"), nullptr);
 }
+
+// The settings read from bytes in memory are those of the same file, and the text made in
+// memory is byte for byte what saving writes.
+TEST_F(XmlTest, TextInMemoryReadsAndPrintsAsTheFileDoes)
+{
+	WriteText("Settings.xml", kUserFile);
+	CXml fromFile("Settings.xml", CXml::kLoad);
+	const std::string text = ReadText("Settings.xml");
+	CXml fromText("Settings.xml", 0);
+	EXPECT_TRUE(fromText.LoadText(text.data(), text.size()));
+	EXPECT_EQ(fromText.GetSections(), fromFile.GetSections());
+	const std::string printed = fromText.ToText();
+	ASSERT_TRUE(fromFile.Save());
+	EXPECT_EQ(printed, ReadText("Settings.xml"));
+	EXPECT_FALSE(fromText.LoadText("<graphics", 9));
+	EXPECT_TRUE(fromText.GetSections().empty());
+}

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -32,14 +31,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 		std::abort();
 	std::atexit(RemoveDirectory);
 	mxLogSetConsole(fopen("/dev/null", "w"));
+	// The bytes come from memory; no file is written for a run.
+	mxLogSetFilesEnabled(false);
 	return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-	std::ofstream("emitters.xml", std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
 	CParticleDefinitions definitions;
-	definitions.Load("emitters.xml");
+	definitions.LoadFromBytes(reinterpret_cast<const char*>(data), size, "emitters.xml");
 	CParticleManager manager;
 	int spawned = 0;
 	for (SParticleDefinition& d : definitions.GetDefinitions())
@@ -59,8 +59,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 			std::abort();
 	manager.Destroy();
 	definitions.Destroy();
-	std::remove("mxLog.txt");
-	std::remove("mxWarning.txt");
-	std::remove("mxError.txt");
 	return 0;
 }

@@ -59,6 +59,7 @@ namespace
 		std::atexit(RemoveDirectory);
 		static FILE* quiet = std::fopen("/dev/null", "w");
 		mxLogSetConsole(quiet);
+		mxLogSetFilesEnabled(false);
 		std::filesystem::create_directories("data/sounds");
 		Write("data/sounds/step1.wav", Wav(400));
 		Write("data/sounds/step2.wav", Wav(300));
@@ -75,14 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	static mxCFileSystem* fs = Start();
 	if (size > (1u << 16))
 		return 0;
-	{
-		std::ofstream out("data/sounds.xml", std::ios::binary | std::ios::trunc);
-		out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-	}
-	// No device: the fuzzer tests the definitions, not the mixer.
+	// No device: the fuzzer tests the definitions, not the mixer. The definitions come from
+	// memory; only the sound files they name are read from the directory.
 	CSoundManager manager;
 	manager.Create(fs, "No Such Device");
-	manager.Load("data/sounds.xml", (size & 1) != 0);
+	manager.LoadText(reinterpret_cast<const char*>(data), size, "data/sounds.xml", (size & 1) != 0);
 	mxCVector3 at(1, 2, 3), velocity(0, 0, 1);
 	for (const char* alias : {"player_step", "player_kick", "menu_back", "bad", ""})
 	{

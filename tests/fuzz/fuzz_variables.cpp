@@ -1,4 +1,4 @@
-// fuzz_variables.cpp -- tuning variables loading arbitrary bytes into console commands, and saving them again.
+// fuzz_variables.cpp -- tuning variables read from arbitrary bytes into console commands, and what saving them would write read back.
 #include "engine/mxLog.h"
 #include "engine/plugins/mxCPluginConsole.h"
 #include "game/Variables.h"
@@ -10,8 +10,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -42,25 +40,17 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-	char pattern[] = "/tmp/fuzz_variables-XXXXXX";
-	if (!mkdtemp(pattern) || chdir(pattern) != 0 || mkdir("data", 0755) != 0)
-		std::abort();
+	// Read from memory and printed into memory: no file is touched.
 	mxLogSetConsole(std::fopen("/dev/null", "w"));
+	mxLogSetFilesEnabled(false);
 	g_pConsole = std::make_unique<mxCPluginConsole>();
 	return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-	FILE* file = std::fopen(kVariablesFile, "wb");
-	if (!file)
-		std::abort();
-	if (size)
-		std::fwrite(data, 1, size, file);
-	std::fclose(file);
-
 	g_pConsole->Init(16, false);
-	CreateConsoleCommands(*g_pConsole);
+	CreateConsoleCommandsFromText(*g_pConsole, reinterpret_cast<const char*>(data), size);
 	// Every variable is readable through the console with the value read from the file.
 	for (const auto& [name, value] : g_Variables)
 	{
@@ -72,25 +62,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 			std::abort();
 	}
 
-	// Saving and reading back keeps every name. Only for ASCII names: the saved file's
+	// What "save" writes reads back with every name. Only for ASCII names: the saved file's
 	// declaration makes TinyXML read it as UTF-8, where the original without one was read
 	// byte by byte, so malformed UTF-8 reads differently.
 	if (const auto* save = g_pConsole->FindCommand("save"))
 	{
+		if (!save->m_pAction)
+			std::abort();
 		const bool ascii = AsciiNames();
 		const std::set<std::string> before = Names();
-		if (!save->m_pAction || !save->m_pAction())
-			std::abort();
+		const std::string printed = VariablesText();
 		g_pConsole->Shutdown();
 		g_pConsole->Init(16, false);
-		CreateConsoleCommands(*g_pConsole);
+		CreateConsoleCommandsFromText(*g_pConsole, printed.data(), printed.size());
 		if (ascii && Names() != before)
 			std::abort();
 	}
 	g_pConsole->Shutdown();
 	g_Variables.clear();
-	std::remove("mxLog.txt");
-	std::remove("mxWarning.txt");
-	std::remove("mxError.txt");
 	return 0;
 }

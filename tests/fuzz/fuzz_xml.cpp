@@ -1,4 +1,4 @@
-// fuzz_xml.cpp -- the settings document loading arbitrary bytes: no crash, and what it writes reads back the same.
+// fuzz_xml.cpp -- the settings document reading arbitrary bytes: no crash, and what it would write reads back the same.
 #include "engine/mxLog.h"
 #include "game/CXml.h"
 
@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -30,52 +29,38 @@ namespace
 		}
 		return true;
 	}
-
-	void WriteInput(const uint8_t* data, size_t size)
-	{
-		FILE* file = std::fopen("Settings.xml", "wb");
-		if (!file)
-			std::abort();
-		if (size)
-			std::fwrite(data, 1, size, file);
-		std::fclose(file);
-	}
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-	// Every iteration works on files of its own directory, away from the corpus.
-	char pattern[] = "/tmp/fuzz_xml-XXXXXX";
-	if (!mkdtemp(pattern) || chdir(pattern) != 0)
-		std::abort();
+	// The bytes are read from memory and the printed form is made in memory: no file is
+	// touched, so each run costs only the parse.
 	mxLogSetConsole(std::fopen("/dev/null", "w"));
+	mxLogSetFilesEnabled(false);
 	return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-	WriteInput(data, size);
-
 	CXml::Sections first;
+	std::string printed;
 	{
-		CXml xml("Settings.xml", CXml::kLoad | CXml::kSave);
+		CXml xml("Settings.xml", 0);
+		xml.LoadText(reinterpret_cast<const char*>(data), size);
 		int32_t width = 800;
 		uint32_t method = 0;
 		xml.GetValue("graphics", "width", width);
 		xml.GetValue("controlmethod", "player1", method);
 		first = xml.GetSections();
+		printed = xml.ToText();
 	}
-	// The destructor replaced the file with its printed form; loading that must give the
-	// same content back, or a setting would change on its own from one run to the next.
-	// Only for ASCII: the written declaration makes TinyXML read the file as UTF-8, while
-	// a file without one is read byte by byte, so malformed UTF-8 reads differently.
-	{
-		CXml again("Settings.xml", CXml::kLoad);
-		if (IsAscii(first) && again.GetSections() != first)
-			std::abort();
-	}
-	std::remove("mxLog.txt");
-	std::remove("mxWarning.txt");
-	std::remove("mxError.txt");
+	// What a save would write must load back to the same content, or a setting would
+	// change on its own from one run to the next. Only for ASCII: the written declaration
+	// makes TinyXML read the file as UTF-8, while a file without one is read byte by byte,
+	// so malformed UTF-8 reads differently.
+	CXml again("Settings.xml", 0);
+	again.LoadText(printed.data(), printed.size());
+	if (IsAscii(first) && again.GetSections() != first)
+		std::abort();
 	return 0;
 }

@@ -4,27 +4,16 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
 
 namespace
 {
-	char g_Directory[] = "/tmp/fuzz_zip-XXXXXX";
-
-	void RemoveDirectory()
-	{
-		std::error_code ignored;
-		std::filesystem::remove_all(g_Directory, ignored);
-	}
-
 	mxCFileSystem* Start()
 	{
-		// A directory of its own, so that only the archive under test is ever scanned.
-		if (!mkdtemp(g_Directory) || chdir(g_Directory) != 0)
-			std::abort();
-		std::atexit(RemoveDirectory);
+		// The archive is read from memory, as the file "data/fuzz.zip" would be: nothing is
+		// written for a run, and only the members of that archive are ever indexed.
 		static FILE* quiet = std::fopen("/dev/null", "w");
 		mxLogSetConsole(quiet);
+		mxLogSetFilesEnabled(false);
 		static mxCFileSystem fs;
 		fs.Init();
 		return &fs;
@@ -34,13 +23,7 @@ namespace
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	static mxCFileSystem* fs = Start();
-	FILE* file = std::fopen("fuzz.zip", "wb");
-	if (!file)
-		return 0;
-	std::fwrite(data, 1, size, file);
-	std::fclose(file);
-
-	fs->ScanZips();
+	fs->ScanArchiveBytes("data/", "fuzz.zip", data, size);
 	for (const mxCFileSystem::SArchiveEntry* e = fs->GetFirstEntry(); e; e = e->pNext)
 	{
 		uint32_t length = 0;
@@ -55,8 +38,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		}
 		fs->FileExists(e->szKey);
 	}
-	// The engine log appends with every message; keep the fuzzing directory small.
-	for (const char* log : {"mxLog.txt", "mxWarning.txt", "mxError.txt"})
-		std::remove(log);
 	return 0;
 }

@@ -13,6 +13,7 @@ namespace
 		&seeds::g_FsTargets,
 		&seeds::g_ImageTargets,
 		&seeds::g_FormatTargets,
+		&seeds::g_SoundTargets,
 	};
 }
 

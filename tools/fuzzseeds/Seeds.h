@@ -30,4 +30,5 @@ namespace seeds
 	extern const STargetGroup g_FsTargets;
 	extern const STargetGroup g_ImageTargets;
 	extern const STargetGroup g_FormatTargets;
+	extern const STargetGroup g_SoundTargets;
 }
