@@ -173,15 +173,15 @@ bool CApplication::Init()
 		}
 	}
 
-	// A.2 settings; A.3 engine core.
+	// Settings; engine core.
 	m_pSettings = new CXml(CGameFolders::SettingsPath(), CXml::kLoad | CXml::kSave);
 	m_pCore = new mxCCore();
 	m_pCore->Init(4, 8, 16, 4, 4, 16, 4);
 
-	// A.4 the sound manager object; it is created with the game content.
+	// The sound manager object; it is created with the game content.
 	m_pSoundManager = new CSoundManager();
 
-	// A.5 - A.8 window from the graphics settings.
+	// Window from the graphics settings.
 	m_pWindow = new mxCPluginWindow();
 	m_pWindow->Init();
 	CSettings settings;
@@ -229,12 +229,12 @@ bool CApplication::Init()
 	}
 	m_pCore->SetWindowHandle(handle);
 
-	// A.9 control methods.
+	// Control methods.
 	settings.ReadControlMethods(*m_pSettings);
 	for (int i = 0; i < 4; ++i)
 		m_iControlMethod[i] = settings.m_aiControlMethod[i];
 
-	// A.10 - A.12 device, anisotropy, texture paths. Without a device nothing can be shown:
+	// Device, anisotropy, texture paths. Without a device nothing can be shown:
 	// the run stops here, saying why.
 	if (!m_pCore->GetD3D()->CreateDevice(uint32_t(settings.m_iMultisampleQuality), 0))
 	{
@@ -248,7 +248,7 @@ bool CApplication::Init()
 	m_pCore->SetMaxAnisotropy(m_pCore->GetD3D()->GetMaxAnisotropy());
 	m_pCore->GetTextureManager()->SetPath("textures/;models/textures/;worlds/textures/");
 
-	// A.13 plugins, each initialised right after it is made.
+	// Plugins, each initialised right after it is made.
 	m_pConsole = new mxCPluginConsole();
 	m_pConsole->Init(16, false);
 	if (!m_Automation.bConsole)
@@ -280,7 +280,7 @@ bool CApplication::Init()
 	m_pUVAnimation = new mxCPluginUVAnimation();
 	m_pUVAnimation->Init();
 
-	// A.14 - A.15 keyboard and mouse messages reach the input plugin, through the console
+	// Keyboard and mouse messages reach the input plugin, through the console
 	// (which takes the keys while its view is open); start with nothing pressed.
 	m_pConsole->SetNextWindowProc(m_pInput->GetMessageHook());
 	m_pWindow->SetMessageHandler(mxCPluginConsole::WindowProc);
@@ -306,7 +306,7 @@ bool CApplication::InitGame()
 {
 	mxCCameraManager* cameras = m_pCore->GetCameraManager();
 
-	// B.1 the screen-space camera: pixels, (0, 0) top left.
+	// The screen-space camera: pixels, (0, 0) top left.
 	m_p2DCamera = new CCamera();
 	m_p2DCamera->Create("2D Camera", uint32_t(m_iWidth), uint32_t(m_iHeight), 0.0f, 0.0f, -1.0f, 1.0f,
 	                    mxCCamera::PROJECTION_PIXEL);
@@ -314,7 +314,7 @@ bool CApplication::InitGame()
 	if (mxCCamera* camera = m_p2DCamera->GetCamera())
 		camera->Clear(7);
 
-	// B.2 the scene camera, high above the floe looking down at it.
+	// The scene camera, high above the floe looking down at it.
 	m_p3DCamera = new CCamera();
 	m_p3DCamera->Create("3D Camera", uint32_t(m_iWidth), uint32_t(m_iHeight), 73.74f,
 	                    float(m_iWidth) / float(m_iHeight), 0.1f, 512.0f, mxCCamera::PROJECTION_PERSPECTIVE);
@@ -324,19 +324,19 @@ bool CApplication::InitGame()
 	if (mxCCamera* camera = m_p3DCamera->GetCamera())
 		camera->Clear(7);
 
-	// B.3 the follow camera moves the scene camera.
+	// The follow camera moves the scene camera.
 	m_pDynamicCamera = new CDynamicCamera();
 	m_pDynamicCamera->Create(m_p3DCamera);
 
-	// B.4 from here on every step shows its name on a presented frame before it runs.
+	// From here on every step shows its name on a presented frame before it runs.
 	CLoadingScreen* loading = new CLoadingScreen();
 	loading->Step("Initializing");
 
-	// B.5 the round state machine.
+	// The round state machine.
 	m_pGameFlow = new CGameFlow();
 	m_pGameFlow->Init();
 
-	// B.6 sound; the menu music starts at once.
+	// Sound; the menu music starts at once.
 	loading->Step("Sound");
 	m_pSoundManager->Create(m_pCore->GetFileSystem());
 	{
@@ -354,7 +354,7 @@ bool CApplication::InitGame()
 	m_pSoundManager->Load("data/sounds.xml", true);
 	m_pGameFlow->PlayMenuMusic();
 
-	// B.7 the brightness overlay with the level of the settings, and the fader.
+	// The brightness overlay with the level of the settings, and the fader.
 	loading->Step("Camera Effects");
 	m_pBrightness = new CBrightness();
 	m_pBrightness->Init();
@@ -364,7 +364,7 @@ bool CApplication::InitGame()
 	m_pFader = new CFader();
 	m_pFader->Init();
 
-	// B.8 - B.11 the game's registries; the light manager makes "Ambient".
+	// The game's registries; the light manager makes "Ambient".
 	loading->Step("World Manager");
 	m_pWorldManager = new CWorldManager();
 	m_pWorldManager->Init();
@@ -378,7 +378,7 @@ bool CApplication::InitGame()
 	m_pLightManager = new CLightManager();
 	m_pLightManager->Init();
 
-	// B.12 - B.14 characters, heads-up display, menus; then the water line.
+	// Characters, heads-up display, menus; then the water line.
 	loading->Step("Player Definitions");
 	m_pPlayerDefinitions = new CPlayerDefManager();
 	m_pPlayerDefinitions->Create("data/players.xml");
@@ -390,18 +390,18 @@ bool CApplication::InitGame()
 	m_pMenuManager->Create();
 	m_fWaterLevel = -2.25f;
 
-	// B.15 particle effects.
+	// Particle effects.
 	loading->Step("Particle Definitions");
 	m_pParticleDefinitions = new CParticleDefinitions();
 	m_pParticleDefinitions->Init();
 	m_pParticleDefinitions->Load("data/emitters.xml");
 
-	// B.16 the egg pool: every egg that can be in play at once.
+	// The egg pool: every egg that can be in play at once.
 	loading->Step("Model Factories");
 	m_pEggFactory = new CModelFactory();
 	m_pEggFactory->Create("models/egg.mfm", "egg", 37);
 
-	// B.17 - B.21 the gameplay managers and the fish.
+	// The gameplay managers and the fish.
 	loading->Step("Player Manager");
 	m_pPlayerManager = new CPlayerManager();
 	m_pPlayerManager->Init();
@@ -432,24 +432,24 @@ bool CApplication::InitGame()
 	m_pWater = new CWater();
 	m_pWater->Create();
 
-	// B.25 the drawn floe is current; the collision floe is kept by name for the queries.
+	// The drawn floe is current; the collision floe is kept by name for the queries.
 	loading->Step("World");
 	m_pWorldManager->SetCurrentWorld(m_pWorldManager->LoadWorld("worlds/world.mfw", "world"));
 	m_pWorldManager->LoadWorld("worlds/world_collision.mfw", "world_collision");
 
-	// B.26 overlay effects were made for a 1280 pixel wide screen.
+	// Overlay effects were made for a 1280 pixel wide screen.
 	m_pParticleDefinitions->ScaleScreenEffects(float(m_iWidth) / 1280.0f);
 
-	// B.27 the menu background, already in its steady state on the first frame.
+	// The menu background, already in its steady state on the first frame.
 	CGameFlow::StartMenuAmbience();
 
-	// B.28 - B.30 the menu state and the joysticks' dead zone.
+	// The menu state and the joysticks' dead zone.
 	loading->Step("Starting...");
 	m_eState = GS_MENU;
 	for (uint32_t i = 0; i < 8; ++i)
 		m_pInput->GetJoystick(i).SetDeadZone(0.3f);
 
-	// B.31 the loading screen goes and leaves a cleared picture. The follow camera's own
+	// The loading screen goes and leaves a cleared picture. The follow camera's own
 	// camera was made current last: the scene camera is the current one between frames.
 	delete loading;
 	if (cameras)
@@ -473,11 +473,11 @@ void CApplication::Run()
 
 void CApplication::Update()
 {
-	// C.1 an inactive window gives the rest of the desktop its time.
+	// An inactive window gives the rest of the desktop its time.
 	if (m_pCore->GetActive() == 0)
 		plat::SleepMilliseconds(50);
 
-	// C.2 - C.6 input, messages, timer, console. Scripted events of this frame go in
+	// Input, messages, timer, console. Scripted events of this frame go in
 	// first: key events then travel the message pump like typed ones, and pad states are
 	// there when the input plugin polls the pads.
 	if (m_pScript)
@@ -488,10 +488,10 @@ void CApplication::Update()
 	m_pConsole->Update();
 	const float dt = float(m_pTimer->GetDelta());
 
-	// C.7 the flow may change the state; everything below sees the new one.
+	// The flow may change the state; everything below sees the new one.
 	m_pGameFlow->Update(dt);
 
-	// C.8 - C.9 the round, or the menus. The sky light, the sky dome and the game model
+	// The round, or the menus. The sky light, the sky dome and the game model
 	// manager have no per-frame work; the sky's clouds drift only while a round is on.
 	if (m_eState == GS_PLAYING || m_eState == GS_ROUNDOVER)
 	{
@@ -516,7 +516,7 @@ void CApplication::Update()
 		m_pMenuManager->Update(dt);
 	}
 
-	// C.10 sound hears from where the scene camera is and looks.
+	// Sound hears from where the scene camera is and looks.
 	if (mxCCamera* camera = m_p3DCamera->GetCamera())
 		m_pSoundManager->SetListener(camera->GetPosition(), camera->m_Transform.m_World.GetRow(2));
 	m_pSoundManager->Update(dt);
@@ -531,7 +531,7 @@ void CApplication::Update()
 	}
 	m_pFader->Update(dt);
 
-	// C.14 Shift+Escape ends the run once this frame is drawn.
+	// Shift+Escape ends the run once this frame is drawn.
 	if (m_pInput->IsKeyPressed(kKeyEscape) && m_pInput->IsKeyDown(kKeyShift))
 		m_pCore->SetQuit(true);
 }
@@ -545,7 +545,7 @@ void CApplication::Render()
 	mxCCamera* camera3D = m_p3DCamera->GetCamera();
 	mxCCamera* camera2D = m_p2DCamera->GetCamera();
 
-	// D.1 the previous frame goes to the screen; D.2 recover a lost device.
+	// The previous frame goes to the screen; recover a lost device.
 	if (device && !device->Present())
 		m_bDeviceLost = true;
 	HandleLostDevice();
@@ -576,7 +576,7 @@ void CApplication::Render()
 		}
 	}
 
-	// D.4 the overlay by state; the brightness overlay goes over everything.
+	// The overlay by state; the brightness overlay goes over everything.
 	if (cameras && camera2D)
 	{
 		cameras->SetCurrentCamera(camera2D);
@@ -595,7 +595,7 @@ void CApplication::Render()
 		}
 	}
 
-	// D.5 the scene camera is current between frames (the world's visibility uses it).
+	// The scene camera is current between frames (the world's visibility uses it).
 	if (cameras && camera3D)
 		cameras->SetCurrentCamera(camera3D);
 
@@ -629,7 +629,7 @@ void CApplication::HandleLostDevice()
 	gfx::Device* device = d3d ? d3d->GetDevice() : nullptr;
 	if (!device)
 		return;
-	// E.1 still lost: wait a little and draw into the void.
+	// Still lost: wait a little and draw into the void.
 	if (device->TestCooperativeLevel() == gfx::ECooperativeLevel::Lost)
 	{
 		m_bDeviceLost = true;
@@ -692,7 +692,7 @@ bool CApplication::Shutdown()
 	ShutdownAndDelete(m_pModelManager);
 	ShutdownAndDelete(m_pWorldManager);
 
-	// F.2 the message handlers go back to the system's.
+	// The message handlers go back to the system's.
 	if (m_pConsole)
 		m_pConsole->SetNextWindowProc(nullptr);
 	if (m_pWindow)
@@ -719,7 +719,7 @@ bool CApplication::Shutdown()
 			m_pSettings->SetValue("graphics", "fullscreen", int32_t(m_pCore->GetFullscreen() ? 1 : 0));
 	}
 
-	// F.4 - F.6 device, window, engine core.
+	// Device, window, engine core.
 	if (m_pCore && m_pCore->GetD3D())
 		m_pCore->GetD3D()->ReleaseDevice();
 	if (m_pWindow)
@@ -731,7 +731,7 @@ bool CApplication::Shutdown()
 	}
 	ShutdownAndDelete(m_pCore);
 
-	// F.7 the settings document writes "Settings.xml" as it goes.
+	// The settings document writes "Settings.xml" as it goes.
 	delete m_pSettings;
 	m_pSettings = nullptr;
 
