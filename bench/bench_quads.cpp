@@ -84,6 +84,7 @@ namespace
 		}
 		state.counters["fps"] =
 		    benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+		state.counters["goal_fps"] = 200.0;  // 2,000 screen quads
 		state.counters["quads/s"] =
 		    benchmark::Counter(static_cast<double>(state.iterations()) * count, benchmark::Counter::kIsRate);
 

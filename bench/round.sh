@@ -62,7 +62,7 @@ for size in $sizes; do
 	h=${size#*x}
 	for cores in all 2; do
 		for game in "${games[@]}"; do
-			printf '%-9s %-4s cores  %-40s ' "$size" "$cores" "$(basename "$(dirname "$game")")/$(basename "$game")"
+			printf '%-9s %-4s cores  %-40s ' "$size" "$cores" "$game"
 			run "$game" "$w" "$h" "$cores"
 		done
 	done

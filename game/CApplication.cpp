@@ -287,7 +287,7 @@ bool CApplication::Init()
 	m_pInput->Update();
 	m_pInput->Update();
 
-	// A.16 - A.17 every model and world mesh draws with the game's cel-shading effect through
+	// Every model and world mesh draws with the game's cel-shading effect through
 	// its callback; both are in place before the first game resource loads.
 	CRenderCallbacks::Install();
 	return InitGame();
@@ -521,7 +521,7 @@ void CApplication::Update()
 		m_pSoundManager->SetListener(camera->GetPosition(), camera->m_Transform.m_World.GetRow(2));
 	m_pSoundManager->Update(dt);
 
-	// C.11 - C.13 cameras, the water's images of the scene from where the camera now is,
+	// Cameras, the water's images of the scene from where the camera now is,
 	// and the fader.
 	m_p2DCamera->Update();
 	if (m_eState == GS_PLAYING || m_eState == GS_ROUNDOVER)
@@ -550,7 +550,7 @@ void CApplication::Render()
 		m_bDeviceLost = true;
 	HandleLostDevice();
 
-	// D.3 the scene: the sky behind everything, the floe, the sea; everything else is
+	// The scene: the sky behind everything, the floe, the sea; everything else is
 	// drawn under a brighter ambient light.
 	if (m_eState != GS_MENU && cameras && camera3D)
 	{
@@ -639,7 +639,7 @@ void CApplication::HandleLostDevice()
 	if (!m_bDeviceLost || device->TestCooperativeLevel() != gfx::ECooperativeLevel::NotReset)
 		return;
 
-	// E.2 release what lives on the device, reset, rebuild in the reverse order.
+	// Release what lives on the device, reset, rebuild in the reverse order.
 	m_pParticleManager->OnLostDevice();
 	m_pConsole->OnLostDevice();
 	m_pFonts->OnLostDevice();
@@ -698,7 +698,7 @@ bool CApplication::Shutdown()
 	if (m_pWindow)
 		m_pWindow->SetMessageHandler(nullptr);
 
-	// F.3 plugins.
+	// Plugins, the UV animation first.
 	ShutdownAndDelete(m_pUVAnimation);
 	ShutdownAndDelete(m_pTimer);
 	ShutdownAndDelete(m_pSprites);

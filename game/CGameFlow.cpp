@@ -209,6 +209,9 @@ void CGameFlow::StartRound(bool rematch)
 	StopMenuMusic();
 	ResetPowerupAndParticles();
 	m_iBeeps = 0;
+	// A pad missing before the round is no reason to stop it.
+	std::fill(std::begin(m_abPadConnected), std::end(m_abPadConnected), false);
+	m_iLostPadPlayer = -1;
 
 	mxCMatrix frame;
 	frame.Translation(7.5f, 0.0f, 0.0f);
@@ -353,6 +356,8 @@ void CGameFlow::Update(float dt)
 				Pause();
 				return;
 			}
+			if (!WatchPads())
+				return;
 			if (m_iMode == 2 && eggs && eggs->GetEggCount() == 0)
 			{
 				bool carried = false;
@@ -426,10 +431,49 @@ void CGameFlow::Update(float dt)
 		break;
 	}
 
-	case GS_MENU:
 	case GS_PAUSED:
+		// Paused for a pad that was pulled out: it is back, play goes on with it.
+		if (m_iLostPadPlayer >= 0)
+		{
+			mxCPluginInput* input = g_pApplication->GetInput();
+			const int32_t method = g_pApplication->GetControlMethod(m_iLostPadPlayer);
+			if (input && method >= 0 && method <= 3 && input->GetJoystick(uint32_t(method)).IsConnected())
+			{
+				m_abPadConnected[m_iLostPadPlayer] = true;
+				m_iLostPadPlayer = -1;
+				input->Update();
+				g_pApplication->SetState(GS_PLAYING);
+			}
+		}
+		break;
+	case GS_MENU:
 		break;
 	}
+}
+
+bool CGameFlow::WatchPads()
+{
+	mxCPluginInput* input = g_pApplication ? g_pApplication->GetInput() : nullptr;
+	if (!input)
+		return true;
+	// Left by the pause screen instead: the wait for that pad is over.
+	m_iLostPadPlayer = -1;
+	for (uint32_t i = 0; i < m_uPlayerCount && i < 4; ++i)
+	{
+		const int32_t method = g_pApplication->GetControlMethod(int(i));
+		const bool connected = method >= 0 && method <= 3 && input->GetJoystick(uint32_t(method)).IsConnected();
+		const bool lost = m_abPadConnected[i] && !connected;
+		m_abPadConnected[i] = connected;
+		if (lost)
+		{
+			mxLOGCONTEXT;
+			mxLog("Player %u's gamepad was pulled out: the round waits\n", i + 1);
+			Pause();
+			m_iLostPadPlayer = int32_t(i);
+			return false;
+		}
+	}
+	return true;
 }
 
 void CGameFlow::EndRound()

@@ -78,6 +78,9 @@ private:
 	static void Stop(SoundHandle& sound);
 	static void ResetPowerupAndParticles();
 	void WriteResults();
+	// The pad of each player who plays with one, connected or not; false when one was
+	// pulled out since the last look (and the round is paused for it).
+	bool WatchPads();
 
 	int32_t m_iMode = 0;
 	uint32_t m_uPlayerCount = 0;
@@ -95,4 +98,7 @@ private:
 	SoundHandle m_pScoreboardMusic = nullptr;
 	mxCVector3 m_aNestPositions[4] = {};
 	CRoundResults m_Results;
+	// A player's pad pulled out during play pauses the round; its return resumes it.
+	bool m_abPadConnected[4] = {};
+	int32_t m_iLostPadPlayer = -1;
 };

@@ -75,13 +75,15 @@ bool CDialogScript::Parse(const std::string& text, const std::string& name, std:
 		SStep step;
 		step.iLine = number;
 		std::string a, b, rest;
-		if (verb == "choose" || verb == "tick")
+		if (verb == "choose" || verb == "tick" || verb == "slide")
 		{
-			step.eAction = verb == "choose" ? EAction::Choose : EAction::Tick;
+			step.eAction = verb == "choose" ? EAction::Choose : verb == "tick" ? EAction::Tick : EAction::Slide;
 			if (!(words >> a >> b) || (words >> rest) || !ParseInt(a, step.iId) || !ParseInt(b, step.iValue))
 				return bad("needs a control id and a number");
 			if (step.eAction == EAction::Tick && step.iValue != 0 && step.iValue != 1)
 				return bad("tick needs 0 or 1");
+			if (step.eAction == EAction::Slide && (step.iValue < 0 || step.iValue > 100))
+				return bad("slide needs 0 to 100");
 		}
 		else if (verb == "press")
 		{
@@ -97,7 +99,7 @@ bool CDialogScript::Parse(const std::string& text, const std::string& name, std:
 				return bad("needs a file name");
 		}
 		else
-			return bad("is not an action (choose, tick, press or snapshot)");
+			return bad("is not an action (choose, tick, slide, press or snapshot)");
 		m_Steps.push_back(step);
 	}
 	return true;

@@ -4,6 +4,7 @@
 // One action a line; blank lines and lines starting with '#' are skipped:
 //   choose ID INDEX     pick entry INDEX (0 first, -1 none) of drop-down list ID
 //   tick ID 0|1         untick or tick check box ID
+//   slide ID VALUE      move slider ID to VALUE (0 to 100)
 //   press ID            press button ID
 //   snapshot FILE       write the dialog as it looks now to FILE (PNG)
 #pragma once
@@ -18,6 +19,7 @@ public:
 	{
 		Choose,
 		Tick,
+		Slide,
 		Press,
 		Snapshot,
 	};

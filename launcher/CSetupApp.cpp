@@ -29,6 +29,8 @@ namespace
 		}
 		for (int id : CSetupDlg::kCheckIds)
 			dialog.SetCheck(id, logic.GetCheck(id));
+		for (int id : CSetupDlg::kSliderIds)
+			dialog.SetValue(id, logic.GetValue(id));
 		dialog.SetMessage(logic.GetMessage(), logic.IsMessageError());
 	}
 
@@ -37,6 +39,8 @@ namespace
 	{
 		if (id == CSetupDlg::IDC_FULLSCREEN || id == CSetupDlg::IDC_VSYNC)
 			logic.SetCheck(id, dialog.GetCheck(id));
+		else if (id == CSetupDlg::IDC_MUSICVOLUME || id == CSetupDlg::IDC_EFFECTSVOLUME)
+			logic.SetValue(id, dialog.GetValue(id));
 		else
 			logic.Select(id, dialog.GetSelection(id));
 	}
@@ -55,6 +59,9 @@ namespace
 				break;
 			case CDialogScript::EAction::Tick:
 				done = dialog.Tick(step.iId, step.iValue != 0);
+				break;
+			case CDialogScript::EAction::Slide:
+				done = dialog.Slide(step.iId, step.iValue);
 				break;
 			case CDialogScript::EAction::Press:
 				done = dialog.Press(step.iId);

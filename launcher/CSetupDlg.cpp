@@ -36,7 +36,17 @@ namespace
 	    {EDialogControl::DefaultButton, CSetupDlg::IDC_SAVEANDPLAY, "Save and Play", 156, 174, 132, 30},
 	    {EDialogControl::Button, CSetupDlg::IDC_SAVEANDEXIT, "Save and Exit", 156, 210, 60, 18},
 	    {EDialogControl::Button, CSetupDlg::IDC_EXIT, "Exit", 228, 210, 60, 18},
+	    {EDialogControl::GroupBox, -1, "Sound", 6, 232, 282, 30},
+	    {EDialogControl::Label, -1, "Music", 12, 246, 26, 8},
+	    {EDialogControl::Slider, CSetupDlg::IDC_MUSICVOLUME, nullptr, 40, 242, 100, 14},
+	    {EDialogControl::Label, -1, "Effects", 156, 246, 28, 8},
+	    {EDialogControl::Slider, CSetupDlg::IDC_EFFECTSVOLUME, nullptr, 186, 242, 96, 14},
 	};
+
+	int Percent(int32_t value)
+	{
+		return value < 0 ? 0 : (value > 100 ? 100 : int(value));
+	}
 
 	std::string ModeText(uint32_t width, uint32_t height, uint32_t refreshRate)
 	{
@@ -125,6 +135,12 @@ void CSetupDlg::InitControls(const SDisplay& display)
 		list.iSelected = CSettings::LauncherControlSelection(method, slot);
 	}
 
+	int32_t music = 100, effects = 100;
+	xml.GetValue("audio", "musicvolume", music);
+	xml.GetValue("audio", "effectsvolume", effects);
+	m_iMusicVolume = Percent(music);
+	m_iEffectsVolume = Percent(effects);
+
 	uint32_t waterResolution = 1024;
 	xml.GetValue("effects", "waterresolution", waterResolution);
 	m_Water = SList();
@@ -188,6 +204,22 @@ bool CSetupDlg::SetCheck(int id, bool checked)
 	return true;
 }
 
+bool CSetupDlg::SetValue(int id, int value)
+{
+	if (id == IDC_MUSICVOLUME)
+		m_iMusicVolume = Percent(value);
+	else if (id == IDC_EFFECTSVOLUME)
+		m_iEffectsVolume = Percent(value);
+	else
+		return false;
+	return true;
+}
+
+int CSetupDlg::GetValue(int id) const
+{
+	return id == IDC_MUSICVOLUME ? m_iMusicVolume : id == IDC_EFFECTSVOLUME ? m_iEffectsVolume : -1;
+}
+
 bool CSetupDlg::GetCheck(int id) const
 {
 	return id == IDC_FULLSCREEN ? m_bFullscreen : id == IDC_VSYNC ? m_bVSync : false;
@@ -216,6 +248,8 @@ void CSetupDlg::SaveSettings()
 			xml.SetValue("controlmethod", CSettings::ControlMethodKey(slot), uint32_t(m_aPlayers[slot].iSelected));
 	if (m_Water.iSelected >= 0)
 		xml.SetValue("effects", "waterresolution", uint32_t(CSettings::WaterQuality(m_Water.iSelected).iResolution));
+	xml.SetValue("audio", "musicvolume", uint32_t(m_iMusicVolume));
+	xml.SetValue("audio", "effectsvolume", uint32_t(m_iEffectsVolume));
 }
 
 bool CSetupDlg::WriteFile(std::string& error)
@@ -288,7 +322,7 @@ const plat::SDialogTemplate& CSetupDlg::Template()
 		plat::SDialogTemplate t;
 		t.pszTitle = "Floebrawl Launcher";
 		t.iWidth = 292;
-		t.iHeight = 234;
+		t.iHeight = 266;
 		t.pControls = kControls;
 		t.uControlCount = sizeof(kControls) / sizeof(kControls[0]);
 		t.Picture.uWidth = g_uLauncherBannerWidth;

@@ -31,6 +31,8 @@ public:
 		IDC_SAVEANDEXIT = 1009,
 		IDC_PLAYER4 = 1010,
 		IDC_WATER = 1022,
+		IDC_MUSICVOLUME = 1030,
+		IDC_EFFECTSVOLUME = 1031,
 		IDC_SAVEANDPLAY = 4,
 		IDC_EXIT = 2,
 	};
@@ -38,6 +40,7 @@ public:
 	static constexpr int kListIds[7] = {IDC_RESOLUTION, IDC_ANTIALIASING, IDC_PLAYER1, IDC_PLAYER2,
 	                                    IDC_PLAYER3,    IDC_PLAYER4,      IDC_WATER};
 	static constexpr int kCheckIds[2] = {IDC_FULLSCREEN, IDC_VSYNC};
+	static constexpr int kSliderIds[2] = {IDC_MUSICVOLUME, IDC_EFFECTSVOLUME};
 
 	// What the display and the GL driver offer, asked before the dialog opens.
 	struct SDisplay
@@ -71,6 +74,8 @@ public:
 	// The user's choices. False for a control or entry that does not exist.
 	bool Select(int id, int index);
 	bool SetCheck(int id, bool checked);
+	// A volume slider, 0 to 100 (kept within).
+	bool SetValue(int id, int value);
 	// A button: IDC_SAVEANDPLAY, IDC_SAVEANDEXIT or IDC_EXIT.
 	EOutcome OnCommand(int id);
 
@@ -79,6 +84,7 @@ public:
 
 	const SList* GetList(int id) const;
 	bool GetCheck(int id) const;
+	int GetValue(int id) const; // -1 for no such slider
 	// The display mode behind a resolution entry.
 	const gfx::DisplayMode* GetMode(int index) const;
 	const std::string& GetMessage() const { return m_sMessage; }
@@ -103,6 +109,8 @@ private:
 	SList m_aPlayers[4];
 	bool m_bFullscreen = false;
 	bool m_bVSync = false;
+	int m_iMusicVolume = 100;
+	int m_iEffectsVolume = 100;
 	bool m_bFileUnreadable = false;
 	std::string m_sMessage;
 	bool m_bMessageError = false;

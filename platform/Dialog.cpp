@@ -171,6 +171,12 @@ namespace plat
 				widget = gtk_check_button_new_with_label(text);
 				Connect(impl, widget, "toggled", G_CALLBACK(OnChanged), control.iId);
 				return widget;
+			case EDialogControl::Slider:
+				widget = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0, 100, 1);
+				gtk_scale_set_digits(GTK_SCALE(widget), 0);
+				gtk_scale_set_value_pos(GTK_SCALE(widget), GTK_POS_RIGHT);
+				Connect(impl, widget, "value-changed", G_CALLBACK(OnChanged), control.iId);
+				return widget;
 			case EDialogControl::Button:
 			case EDialogControl::DefaultButton:
 				widget = gtk_button_new_with_label(text);
@@ -274,8 +280,8 @@ namespace plat
 				widgets[i] = MakePicture(dialogTemplate.Picture, width, height);
 				gtk_fixed_put(GTK_FIXED(fixed), widgets[i], 0, 0);
 			}
-			else if (control.eKind == EDialogControl::DropDown)
-				gtk_widget_set_size_request(widgets[i], width, -1); // its height is the open list's
+			else if (control.eKind == EDialogControl::DropDown || control.eKind == EDialogControl::Slider)
+				gtk_widget_set_size_request(widgets[i], width, -1); // its height is the open list's, or the bar's
 			else if (control.eKind != EDialogControl::Label && control.eKind != EDialogControl::CheckBox)
 				gtk_widget_set_size_request(widgets[i], width, height);
 			gtk_fixed_move(GTK_FIXED(fixed), widgets[i], px(control.iX, unitX), px(control.iY, unitY));
@@ -340,6 +346,31 @@ namespace plat
 		m_pImpl->bUpdating = true;
 		gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(box), checked);
 		m_pImpl->bUpdating = false;
+	}
+
+	void Dialog::SetValue(int id, int value)
+	{
+		GtkWidget* slider = m_pImpl->Find(id, GTK_TYPE_SCALE);
+		if (!slider)
+			return;
+		m_pImpl->bUpdating = true;
+		gtk_range_set_value(GTK_RANGE(slider), value < 0 ? 0 : (value > 100 ? 100 : value));
+		m_pImpl->bUpdating = false;
+	}
+
+	int Dialog::GetValue(int id) const
+	{
+		GtkWidget* slider = m_pImpl->Find(id, GTK_TYPE_SCALE);
+		return slider ? int(gtk_range_get_value(GTK_RANGE(slider)) + 0.5) : -1;
+	}
+
+	bool Dialog::Slide(int id, int value)
+	{
+		GtkWidget* slider = m_pImpl->Find(id, GTK_TYPE_SCALE);
+		if (!slider)
+			return false;
+		gtk_range_set_value(GTK_RANGE(slider), value < 0 ? 0 : (value > 100 ? 100 : value));
+		return true;
 	}
 
 	bool Dialog::GetCheck(int id) const

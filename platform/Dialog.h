@@ -27,6 +27,7 @@ namespace plat
 		CheckBox,
 		Button,
 		DefaultButton, // pressed by Enter as well
+		Slider,        // a whole number from 0 to 100, dragged along a bar
 	};
 
 	struct SDialogControl
@@ -77,6 +78,9 @@ namespace plat
 		int GetSelection(int id) const;       // -1: none, or no such list
 		void SetCheck(int id, bool checked);
 		bool GetCheck(int id) const;
+		// A slider's value, 0 to 100 (kept within); -1 for no such slider.
+		void SetValue(int id, int value);
+		int  GetValue(int id) const;
 		// A line under the controls; empty hides it. An error is shown as one.
 		void SetMessage(const std::string& text, bool error);
 		std::string GetMessage() const;
@@ -86,6 +90,7 @@ namespace plat
 		// a pick (the widget's signal), so the dialog's events follow. False for no such control.
 		bool Choose(int id, int index);
 		bool Tick(int id, bool checked);
+		bool Slide(int id, int value);
 		bool Press(int id);
 		// Writes what the dialog's window shows now as a PNG.
 		bool Snapshot(const std::string& pngPath, std::string& error) const;

@@ -224,8 +224,17 @@ namespace gfx
 
 		struct SUniform
 		{
-			int   iParam;
-			GLint iLocation;
+			int    iParam;
+			GLint  iLocation;
+			size_t uSent;  // the record of what this program's uniform holds (passes share programs)
+		};
+
+		// The value a program's uniform was last given: a pass sends only what differs.
+		struct SSentValue
+		{
+			bool               bSent = false;
+			std::vector<float> values;
+			int32_t            iValue = 0;
 		};
 
 		struct SPassProgram
@@ -252,6 +261,7 @@ namespace gfx
 		std::map<std::string, std::vector<int>> textureToSamplers;
 		std::vector<STechnique>    techniques;
 		std::vector<GLuint>        programs;  // owned, shared between passes
+		std::vector<SSentValue>    sent;
 		int                        iTechnique = 0;
 		bool                       bBegun = false, bSave = false;
 		int                        iPass = -1;
@@ -411,9 +421,18 @@ namespace gfx
 
 		void ApplyPassValues(Effect::Impl& e, const SPassProgram& pass)
 		{
-			CountCalls(uint32_t(pass.uniforms.size()));
 			for (const auto& u : pass.uniforms)
-				Upload(e.params[static_cast<size_t>(u.iParam)], u.iLocation);
+			{
+				const SParam& p = e.params[static_cast<size_t>(u.iParam)];
+				SSentValue& sent = e.sent[u.uSent];
+				if (sent.bSent && (p.eKind == ParamInt ? sent.iValue == p.iValue : sent.values == p.values))
+					continue;
+				Upload(p, u.iLocation);
+				CountCalls(1);
+				sent.bSent = true;
+				sent.iValue = p.iValue;
+				sent.values = p.values;
+			}
 			for (const auto& [param, stage] : pass.samplers)
 				g_pDevice->pDevice->SetTexture(stage, e.params[static_cast<size_t>(param)].pTexture);
 		}
@@ -537,7 +556,19 @@ namespace gfx
 					if (impl.params[static_cast<size_t>(idx)].eKind == ParamSampler)
 						pass.samplers.emplace_back(idx, 0xFFFFFFFFu);
 					else
-						pass.uniforms.push_back({idx, loc});
+					{
+						// One record per program and location, whichever passes use it.
+						size_t record = impl.sent.size();
+						for (const auto& other : impl.techniques)
+							for (const auto& op : other.passes)
+								if (op.uProgram == prog)
+									for (const SUniform& u : op.uniforms)
+										if (u.iLocation == loc)
+											record = u.uSent;
+						if (record == impl.sent.size())
+							impl.sent.emplace_back();
+						pass.uniforms.push_back({idx, loc, record});
+					}
 				}
 			}
 		// Sampler stages: as the pass names them, the others on the lowest free stages.

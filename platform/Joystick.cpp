@@ -168,6 +168,28 @@ namespace plat
 		return static_cast<uint32_t>(g_Devices.size());
 	}
 
+	uint32_t RescanJoysticks()
+	{
+		if (g_iUsers <= 0)
+			return 0;
+		SDL_JoystickUpdate();
+		for (int i = 0, n = SDL_NumJoysticks(); i < n; ++i)
+		{
+			const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(i);
+			bool known = false;
+			for (const SDevice& d : g_Devices)
+				known = known || d.m_iInstance == instance;
+			if (known)
+				continue;
+			SDevice d;
+			d.m_iDeviceIndex = i;
+			d.m_iInstance = instance;
+			g_Devices.push_back(d);
+			Open(static_cast<uint32_t>(g_Devices.size() - 1));
+		}
+		return static_cast<uint32_t>(g_Devices.size());
+	}
+
 	bool PollJoystick(uint32_t id, SJoystickState& state)
 	{
 		state = SJoystickState();
@@ -269,10 +291,27 @@ namespace plat
 		return static_cast<uint32_t>(g_VirtualPads.size());
 	}
 
+	bool DetachVirtualPad(uint32_t pad)
+	{
+		SVirtualPad* p = FindPad(pad);
+		if (!p)
+			return false;
+		SDL_JoystickClose(p->m_pStick);
+		const int index = DeviceIndexOf(p->m_iInstance);
+		if (index >= 0)
+			SDL_JoystickDetachVirtual(index);
+		SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+		p->m_pStick = nullptr;
+		SDL_JoystickUpdate();
+		return true;
+	}
+
 	void DetachVirtualPads()
 	{
 		for (SVirtualPad& pad : g_VirtualPads)
 		{
+			if (!pad.m_pStick)
+				continue;
 			SDL_JoystickClose(pad.m_pStick);
 			int index = DeviceIndexOf(pad.m_iInstance);
 			if (index >= 0)

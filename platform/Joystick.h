@@ -48,6 +48,9 @@ namespace plat
 	void ShutdownJoysticks();
 
 	uint32_t GetJoystickIdCount();
+	// Looks for devices plugged in since the last look: each new one gets the next id (ids
+	// of devices pulled out stay, and poll false). Returns the id count.
+	uint32_t RescanJoysticks();
 	// False, with a centred state, when the id holds no device or it has been unplugged.
 	bool PollJoystick(uint32_t id, SJoystickState& state);
 	bool GetJoystickCaps(uint32_t id, SJoystickCaps& caps);
@@ -64,6 +67,9 @@ namespace plat
 	// says otherwise. Returns the number of pads now attached.
 	uint32_t AttachVirtualPads(uint32_t count);
 	void     DetachVirtualPads();
+	// Pulls one virtual pad out, as a person pulls a cable: its id polls false from now on,
+	// the other pads keep their numbers. False for an unknown or already detached pad.
+	bool     DetachVirtualPad(uint32_t pad);
 	uint32_t GetVirtualPadCount();
 	// Drive a pad; the next poll sees the new state. Buttons and axes are numbered as a known
 	// pad reports them (above); raw is 0..65535; pov as in SJoystickState (the nearest of the

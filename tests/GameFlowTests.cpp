@@ -16,6 +16,7 @@
 #include "game/menu/CMenuManager.h"
 #include "game/menu/CMenuScreenScoreboard.h"
 #include "game/menu/CMenuScreenTopScores.h"
+#include "platform/Joystick.h"
 #include "platform/Window.h"
 #include "tests/GameplayTestSupport.h"
 
@@ -425,4 +426,44 @@ TEST(RoundResultsTest, LinesAreJsonAndAppendedAtOnce)
 	EXPECT_FALSE(results.Append(0, players));
 	EXPECT_NE(ReadText("mxError.txt").find("Cannot append the round results to no/such/dir/r.jsonl"),
 	          std::string::npos);
+}
+
+// Pads plugged in while the game runs take the lowest free slot; a player's pad pulled out
+// during play pauses the round, and plugging a pad in again resumes it with that pad.
+TEST_F(GameFlowTest, APadPulledOutPausesTheRoundUntilItComesBack)
+{
+	ASSERT_EQ(plat::AttachVirtualPads(2), 2u);
+	m_Input.Update();
+	ASSERT_EQ(m_Input.GetJoystickCount(), 2u) << "plugged in after start-up, seen at once";
+	EXPECT_TRUE(m_Input.GetJoystick(0).IsConnected());
+	EXPECT_TRUE(m_Input.GetJoystick(1).IsConnected());
+	CApplicationTestAccess::SetControlMethod(m_App, 0, 0);
+	CApplicationTestAccess::SetControlMethod(m_App, 1, 1);
+	Start(2, 0);
+	RunCountdown();
+	for (int i = 0; i < 5; ++i)
+		Step();
+	ASSERT_EQ(m_App.GetState(), GS_PLAYING);
+
+	ASSERT_TRUE(plat::DetachVirtualPad(1));
+	Step();
+	EXPECT_FALSE(m_Input.GetJoystick(1).IsConnected());
+	EXPECT_EQ(m_App.GetState(), GS_PAUSED);
+	EXPECT_EQ(m_Menus.GetCurrent(), m_Menus.Find("pause"));
+	const float timeLeft = m_Flow.GetTimeLeft();
+	for (int i = 0; i < 5; ++i)
+		Step();
+	EXPECT_EQ(m_App.GetState(), GS_PAUSED) << "waits for the pad";
+	EXPECT_FLOAT_EQ(m_Flow.GetTimeLeft(), timeLeft);
+
+	ASSERT_EQ(plat::AttachVirtualPads(1), 3u);  // plugged in again: a new device to SDL
+	Step();
+	EXPECT_TRUE(m_Input.GetJoystick(1).IsConnected()) << "the lowest free slot is the lost pad's";
+	EXPECT_EQ(m_Input.GetJoystickCount(), 2u);
+	Step();
+	EXPECT_EQ(m_App.GetState(), GS_PLAYING);
+	ASSERT_TRUE(plat::SetVirtualPadButton(2, 2, true));  // the new pad drives player 2
+	Step();
+	EXPECT_TRUE(m_Input.GetJoystick(1).IsButtonPressed(2));
+	plat::DetachVirtualPads();
 }

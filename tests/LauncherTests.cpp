@@ -66,6 +66,10 @@ namespace
 
 	// What either program writes after a first start, less the game's own "brightness".
 	const char* const kFirstRunFile = "<?xml version=\"1.0\" ?>\n"
+	                                  "<audio>\n"
+	                                  "    <effectsvolume value=\"100\" />\n"
+	                                  "    <musicvolume value=\"100\" />\n"
+	                                  "</audio>\n"
 	                                  "<controlmethod>\n"
 	                                  "    <player1 value=\"0\" />\n"
 	                                  "    <player2 value=\"1\" />\n"
@@ -182,6 +186,39 @@ TEST_F(LauncherTest, AChosenModeIsSavedWhileNoListedModeKeepsTheStoredOne)
 	EXPECT_EQ(Value(written, "graphics", "width"), "1234");
 	EXPECT_EQ(Value(written, "graphics", "height"), "567");
 	EXPECT_EQ(Value(written, "graphics", "refreshrate"), "50");
+}
+
+// The two volume sliders show the stored volumes (kept within 0-100, 100 when missing) and
+// save what they show.
+TEST_F(LauncherTest, VolumeSlidersShowAndSaveTheAudioSection)
+{
+	const struct
+	{
+		const char* pszFile;
+		int iMusic, iEffects;
+	} cases[] = {
+	    {"", 100, 100},
+	    {"<audio><musicvolume value=\"30\" /><effectsvolume value=\"0\" /></audio>", 30, 0},
+	    {"<audio><musicvolume value=\"250\" /><effectsvolume value=\"-4\" /></audio>", 100, 0},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.pszFile);
+		test::WriteText(Path(), Settings(std::string(c.pszFile) + "\n"));
+		D dialog(Path(), MissingGame());
+		dialog.InitControls(TypicalDisplay());
+		EXPECT_EQ(dialog.GetValue(D::IDC_MUSICVOLUME), c.iMusic);
+		EXPECT_EQ(dialog.GetValue(D::IDC_EFFECTSVOLUME), c.iEffects);
+	}
+	D dialog(Path(), MissingGame());
+	dialog.InitControls(TypicalDisplay());
+	EXPECT_TRUE(dialog.SetValue(D::IDC_MUSICVOLUME, 55));
+	EXPECT_TRUE(dialog.SetValue(D::IDC_EFFECTSVOLUME, 101));
+	EXPECT_FALSE(dialog.SetValue(D::IDC_WATER, 3));
+	ASSERT_EQ(dialog.OnCommand(D::IDC_SAVEANDEXIT), D::EOutcome::Close);
+	CXml written(Path(), CXml::kLoad | CXml::kQuiet);
+	EXPECT_EQ(Value(written, "audio", "musicvolume"), "55");
+	EXPECT_EQ(Value(written, "audio", "effectsvolume"), "100");
 }
 
 TEST_F(LauncherTest, AntiAliasingListsNoneThenTheLevelsAndSelectsTheStoredOne)
@@ -523,9 +560,11 @@ TEST(LauncherScriptTest, ReadsActionsAndNamesTheLineItCannotRead)
 	CDialogScript script;
 	std::string error;
 	ASSERT_TRUE(
-	    script.Parse("# a comment\n\nchoose 1002 3\r\ntick 1003 1\npress 4\nsnapshot out dir/d.png\n", "s", error))
+	    script.Parse("# a comment\n\nchoose 1002 3\r\ntick 1003 1\npress 4\nsnapshot out dir/d.png\nslide 1030 40\n", "s", error))
 	    << error;
-	ASSERT_EQ(script.GetSteps().size(), 4u);
+	ASSERT_EQ(script.GetSteps().size(), 5u);
+	EXPECT_EQ(script.GetSteps()[4].eAction, CDialogScript::EAction::Slide);
+	EXPECT_EQ(script.GetSteps()[4].iValue, 40);
 	EXPECT_EQ(script.GetSteps()[0].eAction, CDialogScript::EAction::Choose);
 	EXPECT_EQ(script.GetSteps()[0].iId, 1002);
 	EXPECT_EQ(script.GetSteps()[0].iValue, 3);
@@ -547,7 +586,8 @@ TEST(LauncherScriptTest, ReadsActionsAndNamesTheLineItCannotRead)
 	    {"press 4 5\n", "s:1: needs a control id"},
 	    {"press 99999999999\n", "s:1: needs a control id"},
 	    {"snapshot\n", "s:1: needs a file name"},
-	    {"click 4\n", "s:1: is not an action (choose, tick, press or snapshot)"},
+	    {"slide 1030 101\n", "s:1: slide needs 0 to 100"},
+	    {"click 4\n", "s:1: is not an action (choose, tick, slide, press or snapshot)"},
 	};
 	for (const SCase& c : bad)
 	{
@@ -651,6 +691,7 @@ TEST_F(LauncherViewTest, ChoicesMadeInTheDialogAreSavedAndSaveAndPlayStartsTheGa
 	const test::SProcessResult run = RunLauncher("choose 1000 5\n"
 	                                             "tick 1003 1\n"
 	                                             "choose 1022 0\n"
+	                                             "slide 1030 40\n"
 	                                             "snapshot dialog.png\n"
 	                                             "press 4\n");
 	ASSERT_TRUE(run.bStarted);
@@ -664,6 +705,8 @@ TEST_F(LauncherViewTest, ChoicesMadeInTheDialogAreSavedAndSaveAndPlayStartsTheGa
 	EXPECT_NE(seen.find("<fullscreen value=\"1\" />"), std::string::npos) << seen;
 	EXPECT_NE(seen.find("<waterresolution value=\"128\" />"), std::string::npos) << seen;
 	EXPECT_NE(seen.find("<player2 value=\"1\" />"), std::string::npos) << seen;
+	EXPECT_NE(seen.find("<musicvolume value=\"40\" />"), std::string::npos) << seen;
+	EXPECT_NE(seen.find("<effectsvolume value=\"100\" />"), std::string::npos) << seen;
 
 	const std::vector<uint8_t> png = test::ReadBytes(m_Dir.Path() / "dialog.png");
 	ASSERT_GT(png.size(), 1000u);

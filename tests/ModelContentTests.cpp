@@ -409,7 +409,7 @@ namespace
 	{
 		mxCModel* sky = m_Models.Create("models/skydome.mfm");
 		ASSERT_NE(sky, nullptr);
-		EXPECT_EQ(sky->GetMeshCount(), 2u) << "cloud layer (scrolled) and sky";
+		EXPECT_EQ(sky->GetMeshCount(), 2u) << "the sky with its clouds (scrolled) and the horizon band";
 		mxCModel* water = m_Models.Create("models/water.mfm");
 		ASSERT_NE(water, nullptr);
 		EXPECT_STRNE(water->GetMesh(0)->m_pMaterials[0].aszNames[mxMAT_NORMALMAP], "");
@@ -432,9 +432,16 @@ namespace
 	// layers: a seam would sweep across the sky or tile the sea with lines.
 	TEST_F(ModelContentTest, SkyAndWaterPicturesRepeatWithoutASeam)
 	{
+		// The pictures the game scrolls: the colour map of the dome's first material and the
+		// normal map of the water's.
+		mxCModel* dome = m_Models.Create("models/skydome.mfm");
+		mxCModel* sea = m_Models.Create("models/water.mfm");
+		ASSERT_TRUE(dome && sea);
+		const std::string skyName = dome->GetMesh(0)->m_pMaterials[0].aszNames[mxMAT_COLORMAP];
+		const std::string waterName = sea->GetMesh(0)->m_pMaterials[0].aszNames[mxMAT_NORMALMAP];
 		SPicture sky, water;
-		ASSERT_TRUE(LoadPicture(m_Fs, "models/textures/sky_diffuse.tga", sky));
-		ASSERT_TRUE(LoadPicture(m_Fs, "models/textures/water_normal.tga", water));
+		ASSERT_TRUE(LoadPicture(m_Fs, "models/textures/" + skyName, sky)) << skyName;
+		ASSERT_TRUE(LoadPicture(m_Fs, "models/textures/" + waterName, water)) << waterName;
 		float inside = 0, seam = 0;
 		ColumnSteps(sky, inside, seam);
 		EXPECT_LE(seam, inside + 0.5f) << "the sky's last column does not lead back into its first";

@@ -58,13 +58,45 @@ bool mxCPluginInput::Init()
 		plat::SJoystickState probe;
 		if (!plat::PollJoystick(id, probe) || m_uJoystickCount >= kMaxJoysticks)
 			continue;
-		CJoystick& slot = m_aJoysticks[m_uJoystickCount++];
-		slot.m_uDeviceId = id;
-		plat::GetJoystickCaps(id, slot.m_Caps);
-		slot.m_uButtonCount = slot.m_Caps.m_uButtonCount;
-		slot.m_uAxisCount = slot.m_Caps.m_uAxisCount;
+		FillSlot(m_aJoysticks[m_uJoystickCount++], id);
 	}
+	m_uKnownIds = ids;
 	return true;
+}
+
+void mxCPluginInput::FillSlot(CJoystick& slot, uint32_t id)
+{
+	// A new device starts from nothing pressed; the game's dead zone stays the slot's.
+	const float deadZone = slot.m_fDeadZone;
+	slot = CJoystick();
+	slot.m_fDeadZone = deadZone;
+	slot.m_uDeviceId = id;
+	plat::GetJoystickCaps(id, slot.m_Caps);
+	slot.m_uButtonCount = slot.m_Caps.m_uButtonCount;
+	slot.m_uAxisCount = slot.m_Caps.m_uAxisCount;
+	slot.m_bConnected = true;
+}
+
+void mxCPluginInput::TakeNewPads()
+{
+	const uint32_t ids = plat::RescanJoysticks();
+	for (uint32_t id = m_uKnownIds; id < ids; ++id)
+	{
+		plat::SJoystickState probe;
+		if (!plat::PollJoystick(id, probe))
+			continue;
+		uint32_t slot = 0;
+		while (slot < m_uJoystickCount && m_aJoysticks[slot].m_bConnected)
+			++slot;
+		if (slot >= kMaxJoysticks)
+			break;
+		FillSlot(m_aJoysticks[slot], id);
+		if (slot >= m_uJoystickCount)
+			m_uJoystickCount = slot + 1;
+		mxLOGCONTEXT;
+		mxLog("Gamepad plugged in: slot %u (%s)\n", slot, m_aJoysticks[slot].m_Caps.m_szName);
+	}
+	m_uKnownIds = ids > m_uKnownIds ? ids : m_uKnownIds;
 }
 
 void mxCPluginInput::Shutdown()
@@ -171,11 +203,20 @@ void mxCPluginInput::Update()
 		for (SKeyState& b : m_aJoysticks[j].m_aButtons)
 			b.m_uPressed = 0;
 
+	if (m_bJoysticksOpen)
+		TakeNewPads();
+
 	for (uint32_t j = 0; j < m_uJoystickCount; ++j)
 	{
 		CJoystick&           slot = m_aJoysticks[j];
 		plat::SJoystickState state;
-		plat::PollJoystick(slot.m_uDeviceId, state);
+		const bool connected = plat::PollJoystick(slot.m_uDeviceId, state);
+		if (slot.m_bConnected && !connected)
+		{
+			mxLOGCONTEXT;
+			mxLog("Gamepad pulled out: slot %u\n", j);
+		}
+		slot.m_bConnected = connected;
 		slot.Apply(state);
 	}
 

@@ -45,6 +45,8 @@ public:
 		uint32_t GetButtonCount() const { return m_uButtonCount; }
 		uint32_t GetAxisCount() const { return m_uAxisCount; }
 		uint32_t GetDeviceId() const { return m_uDeviceId; }
+		// A device sits in the slot and answered the last poll (false once it is pulled out).
+		bool     IsConnected() const { return m_bConnected; }
 		const plat::SJoystickCaps& GetCaps() const { return m_Caps; }
 
 		// A controller the game drives itself (a computer player's): it reports this many
@@ -68,12 +70,14 @@ public:
 		uint32_t             m_uButtonCount = 0;
 		uint32_t             m_uAxisCount = 0;
 		uint32_t             m_uDeviceId = 0;
+		bool                 m_bConnected = false;
 	};
 
 	// Set by Init; the message hook is a free function and finds the plugin through it.
 	static mxCPluginInput* GetInstance();
 
-	// Always true. Enumerates the joysticks once; a pad plugged in later is not seen.
+	// Always true. Enumerates the joysticks; a pad plugged in later takes the lowest slot
+	// that is empty or whose pad was pulled out (at the next Update).
 	bool Init();
 	void Shutdown();
 	// The window procedure to install as the window plugin's message handler.
@@ -110,6 +114,8 @@ public:
 
 private:
 	void Reset();
+	void FillSlot(CJoystick& slot, uint32_t id);
+	void TakeNewPads();
 	void OnMessage(const plat::SMessage& message);
 	void SetMouseButton(uint32_t button, bool down);
 
@@ -125,6 +131,7 @@ private:
 	int32_t               m_iMouseX = 0;
 	int32_t               m_iMouseY = 0;
 	uint32_t              m_uJoystickCount = 0;
+	uint32_t              m_uKnownIds = 0;  // device ids seen so far
 	bool                  m_bCursorCapture = false;
 	bool                  m_bJoysticksOpen = false;
 };

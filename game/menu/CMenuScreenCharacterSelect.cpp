@@ -3,6 +3,7 @@
 
 #include "engine/plugins/mxCQuad.h"
 #include "engine/mxLog.h"
+#include "engine/plugins/mxCPluginInput.h"
 #include "game/CApplication.h"
 #include "game/CFader.h"
 #include "game/CGameFlow.h"
@@ -231,11 +232,15 @@ int32_t CMenuScreenCharacterSelect::JoinFromFreeDevice(uint32_t players)
 {
 	if (!g_pApplication)
 		return -1;
+	mxCPluginInput* input = g_pApplication->GetInput();
+	auto plugged = [&](uint32_t pad) {
+		return pad + 1 <= menu::JoystickCount() && (!input || input->GetJoystick(pad).IsConnected());
+	};
 	int32_t missing = -1;
 	for (uint32_t i = 0; i < players && missing < 0; ++i)
 	{
 		const int32_t method = g_pApplication->GetControlMethod(int(i));
-		if (method >= 0 && method <= 3 && uint32_t(method) + 1 > menu::JoystickCount())
+		if (method >= 0 && method <= 3 && !plugged(uint32_t(method)))
 			missing = int32_t(i);
 	}
 	if (missing < 0)
@@ -251,7 +256,7 @@ int32_t CMenuScreenCharacterSelect::JoinFromFreeDevice(uint32_t players)
 		if (!used(CSettings::kControlKeyboard1 + layout) && menu::KeyPressed(kLayoutKeys[layout][4]))
 			device = CSettings::kControlKeyboard1 + layout;
 	for (uint32_t pad = 0; pad < menu::JoystickCount() && pad < 4 && device < 0; ++pad)
-		if (!used(int32_t(pad)) && menu::PadButtonPressed(pad, 0))
+		if (!used(int32_t(pad)) && plugged(pad) && menu::PadButtonPressed(pad, 0))
 			device = int32_t(pad);
 	if (device < 0)
 		return -1;
