@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 namespace gfx
@@ -767,6 +769,25 @@ namespace gfx
 		}
 	}
 
+	// Under AddressSanitizer only: the Mesa driver (swrast_dri.so and its kind) keeps blocks
+	// through its own globals and is unloaded before the exit-time leak check, which then
+	// finds them unreachable and cannot even name where they came from (the stacks point
+	// into an unmapped range). Kept loaded, they stay reachable and the check stays exact.
+	static void KeepDriverLoadedForLeakCheck()
+	{
+#if defined(__SANITIZE_ADDRESS__)
+		dl_iterate_phdr(
+		    [](dl_phdr_info* info, size_t, void*) {
+			    const char* name = info->dlpi_name;
+			    const size_t n = name ? std::strlen(name) : 0;
+			    if (n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0)
+				    (void)dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+			    return 0;
+		    },
+		    nullptr);
+#endif
+	}
+
 	void SetLastError(const std::string& text) { g_LastError = text; }
 	const std::string& LastError() { return g_LastError; }
 
@@ -976,6 +997,8 @@ namespace gfx
 		auto* window = static_cast<SDL_Window*>(params.window);
 		SetWindowHints();
 		SDL_GLContext ctx = SDL_GL_CreateContext(window);
+		if (ctx)
+			KeepDriverLoadedForLeakCheck();
 		if (!ctx)
 		{
 			SetLastError(std::string("cannot create an OpenGL 3.3 context: ") + SDL_GetError());
