@@ -60,30 +60,6 @@ namespace
 		return black;
 	}
 
-	const char* const kDefaultSettings =
-	    "<?xml version=\"1.0\" ?>\n"
-	    "<audio>\n"
-	    "    <effectsvolume value=\"100\" />\n"
-	    "    <musicvolume value=\"100\" />\n"
-	    "</audio>\n"
-	    "<controlmethod>\n"
-	    "    <player1 value=\"0\" />\n"
-	    "    <player2 value=\"1\" />\n"
-	    "    <player3 value=\"2\" />\n"
-	    "    <player4 value=\"3\" />\n"
-	    "</controlmethod>\n"
-	    "<effects>\n"
-	    "    <waterresolution value=\"1024\" />\n"
-	    "</effects>\n"
-	    "<graphics>\n"
-	    "    <brightness value=\"0\" />\n"
-	    "    <fullscreen value=\"0\" />\n"
-	    "    <height value=\"600\" />\n"
-	    "    <multisamplequality value=\"0\" />\n"
-	    "    <refreshrate value=\"60\" />\n"
-	    "    <vsync value=\"0\" />\n"
-	    "    <width value=\"800\" />\n"
-	    "</graphics>\n";
 }
 
 class ApplicationTest : public test::EngineTest {};
@@ -92,7 +68,7 @@ TEST_F(ApplicationTest, FirstRunLogsStartAndStopInOrderAndWritesDefaults)
 {
 	LinkContent();
 	ASSERT_EQ(RunGame("--no-splash --frames 5"), 0) << test::ReadText("out.txt");
-	EXPECT_EQ(test::ReadText("Settings.xml"), kDefaultSettings);
+	EXPECT_EQ(test::ReadText("Settings.xml"), test::kFirstRunSettings);
 	EXPECT_FALSE(test::Exists("mxAssert.txt"));
 	EXPECT_FALSE(test::Exists("mxMemory.txt"));
 
@@ -135,7 +111,7 @@ TEST_F(ApplicationTest, WithoutContentTheGameStillStartsAndEndsInAnEmptyMenu)
 {
 	ASSERT_EQ(RunGame("--no-splash --frames 5 --screenshot 5:shot.png"), 0) << test::ReadText("out.txt");
 	EXPECT_TRUE(IsBlackPicture("shot.png", 800, 600));
-	EXPECT_EQ(test::ReadText("Settings.xml"), kDefaultSettings);
+	EXPECT_EQ(test::ReadText("Settings.xml"), test::kFirstRunSettings);
 	// What is missing is named in the error log.
 	const std::string errors = test::ReadText("mxError.txt");
 	for (const char* file : {"worlds/world.mfw", "models/egg.mfm"})

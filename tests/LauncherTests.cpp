@@ -64,29 +64,15 @@ namespace
 		return list->Texts[size_t(list->iSelected)];
 	}
 
-	// What either program writes after a first start, less the game's own "brightness".
-	const char* const kFirstRunFile = "<?xml version=\"1.0\" ?>\n"
-	                                  "<audio>\n"
-	                                  "    <effectsvolume value=\"100\" />\n"
-	                                  "    <musicvolume value=\"100\" />\n"
-	                                  "</audio>\n"
-	                                  "<controlmethod>\n"
-	                                  "    <player1 value=\"0\" />\n"
-	                                  "    <player2 value=\"1\" />\n"
-	                                  "    <player3 value=\"2\" />\n"
-	                                  "    <player4 value=\"3\" />\n"
-	                                  "</controlmethod>\n"
-	                                  "<effects>\n"
-	                                  "    <waterresolution value=\"1024\" />\n"
-	                                  "</effects>\n"
-	                                  "<graphics>\n"
-	                                  "    <fullscreen value=\"0\" />\n"
-	                                  "    <height value=\"600\" />\n"
-	                                  "    <multisamplequality value=\"0\" />\n"
-	                                  "    <refreshrate value=\"60\" />\n"
-	                                  "    <vsync value=\"0\" />\n"
-	                                  "    <width value=\"800\" />\n"
-	                                  "</graphics>\n";
+	// What the launcher writes on a first save: the game's first-run file without the one key
+	// only the game reads, "brightness".
+	const std::string kFirstRunFile = []
+	{
+		std::string file = test::kFirstRunSettings;
+		const std::string brightness = "    <brightness value=\"0\" />\n";
+		file.erase(file.find(brightness), brightness.size());
+		return file;
+	}();
 
 	class LauncherTest : public test::EngineTest
 	{

@@ -12,29 +12,6 @@ namespace
 
 	constexpr uint32_t kLoadSave = CXml::kLoad | CXml::kSave;
 
-	const char* const kFirstRun = "<?xml version=\"1.0\" ?>\n"
-	                              "<audio>\n"
-	                              "    <effectsvolume value=\"100\" />\n"
-	                              "    <musicvolume value=\"100\" />\n"
-	                              "</audio>\n"
-	                              "<controlmethod>\n"
-	                              "    <player1 value=\"0\" />\n"
-	                              "    <player2 value=\"1\" />\n"
-	                              "    <player3 value=\"2\" />\n"
-	                              "    <player4 value=\"3\" />\n"
-	                              "</controlmethod>\n"
-	                              "<effects>\n"
-	                              "    <waterresolution value=\"1024\" />\n"
-	                              "</effects>\n"
-	                              "<graphics>\n"
-	                              "    <brightness value=\"0\" />\n"
-	                              "    <fullscreen value=\"0\" />\n"
-	                              "    <height value=\"600\" />\n"
-	                              "    <multisamplequality value=\"0\" />\n"
-	                              "    <refreshrate value=\"60\" />\n"
-	                              "    <vsync value=\"0\" />\n"
-	                              "    <width value=\"800\" />\n"
-	                              "</graphics>\n";
 }
 
 class SettingsTest : public test::EngineTest {};
@@ -56,7 +33,7 @@ TEST_F(SettingsTest, FirstRunInAnEmptyDirectoryWritesEveryKeyWithItsDefault)
 	EXPECT_EQ(settings.m_iWaterResolution, 1024);
 	for (int slot = 0; slot < CSettings::kPlayerCount; ++slot)
 		EXPECT_EQ(settings.m_aiControlMethod[slot], slot);
-	EXPECT_EQ(ReadText("Settings.xml"), kFirstRun);
+	EXPECT_EQ(ReadText("Settings.xml"), test::kFirstRunSettings);
 
 	// A second run reads that file back unchanged and rewrites it identically.
 	{
@@ -64,7 +41,7 @@ TEST_F(SettingsTest, FirstRunInAnEmptyDirectoryWritesEveryKeyWithItsDefault)
 		CSettings again;
 		again.ReadAll(xml);
 	}
-	EXPECT_EQ(ReadText("Settings.xml"), kFirstRun);
+	EXPECT_EQ(ReadText("Settings.xml"), test::kFirstRunSettings);
 }
 
 TEST_F(SettingsTest, StoredValuesAreReadAndUnknownKeysKept)
@@ -147,7 +124,7 @@ TEST_F(SettingsTest, MalformedFileGivesDefaultsAndIsReplacedWithThem)
 		settings.ReadAll(xml);
 	}
 	EXPECT_EQ(settings.m_iWidth, 800);
-	EXPECT_EQ(ReadText("Settings.xml"), kFirstRun);
+	EXPECT_EQ(ReadText("Settings.xml"), test::kFirstRunSettings);
 }
 
 TEST_F(SettingsTest, ValueThatIsNotANumberFallsBackToItsDefault)

@@ -10,6 +10,32 @@
 
 namespace test
 {
+	// What the game writes as "Settings.xml" after a first start in an empty folder: every
+	// key it reads, each with its default.
+	inline constexpr const char* kFirstRunSettings = "<?xml version=\"1.0\" ?>\n"
+	                                                 "<audio>\n"
+	                                                 "    <effectsvolume value=\"100\" />\n"
+	                                                 "    <musicvolume value=\"100\" />\n"
+	                                                 "</audio>\n"
+	                                                 "<controlmethod>\n"
+	                                                 "    <player1 value=\"0\" />\n"
+	                                                 "    <player2 value=\"1\" />\n"
+	                                                 "    <player3 value=\"2\" />\n"
+	                                                 "    <player4 value=\"3\" />\n"
+	                                                 "</controlmethod>\n"
+	                                                 "<effects>\n"
+	                                                 "    <waterresolution value=\"1024\" />\n"
+	                                                 "</effects>\n"
+	                                                 "<graphics>\n"
+	                                                 "    <brightness value=\"0\" />\n"
+	                                                 "    <fullscreen value=\"0\" />\n"
+	                                                 "    <height value=\"600\" />\n"
+	                                                 "    <multisamplequality value=\"0\" />\n"
+	                                                 "    <refreshrate value=\"60\" />\n"
+	                                                 "    <vsync value=\"0\" />\n"
+	                                                 "    <width value=\"800\" />\n"
+	                                                 "</graphics>\n";
+
 	// Moves the process into a new empty directory for the test's lifetime, so that the
 	// engine's log files and any files a test makes never touch the source tree.
 	class ScopedTempDir
