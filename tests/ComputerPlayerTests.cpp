@@ -10,7 +10,7 @@
 #include "game/menu/CMenuManager.h"
 #include "platform/Joystick.h"
 #include "platform/Window.h"
-#include "tests/GameplayTestSupport.h"
+#include "tests/RoundFlowTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,39 +49,13 @@ namespace
 // A whole round as the game flow runs it (the automated round of --round: set-up, countdown,
 // the clock, the mode's rules, the end), on the small test floe, one fixed step per frame and
 // nothing drawn, so that a two-minute round takes a moment.
-class ComputerPlayerTest : public test::GameplayTest
+class ComputerPlayerTest : public test::RoundFlowTest
 {
 protected:
 	void SetUp() override
 	{
-		GameplayTest::SetUp();
-		m_Players.SetActive(false);
-		ASSERT_TRUE(m_Camera3D.Create("3D Camera", 800, 600, 73.74f, 800.f / 600.f, 0.1f, 512, 0));
-		ASSERT_TRUE(m_Follow.Create(&m_Camera3D));
-		m_Input.Init();
-		m_Menus.Create();
-		m_Fader.Init();
-		CApplicationTestAccess::Set3DCamera(m_App, &m_Camera3D);
-		CApplicationTestAccess::SetDynamicCamera(m_App, &m_Follow);
-		CApplicationTestAccess::SetInput(m_App, &m_Input);
-		CApplicationTestAccess::SetMenuManager(m_App, &m_Menus);
-		CApplicationTestAccess::SetFader(m_App, &m_Fader);
-		CApplicationTestAccess::SetParticleManager(m_App, &m_Particles);
-		CApplicationTestAccess::SetParticleDefinitions(m_App, &m_ParticleDefinitions);
-		CApplicationTestAccess::SetGameFlow(m_App, &m_Flow);
+		RoundFlowTest::SetUp();
 		ASSERT_TRUE(m_Flow.Init());
-	}
-	void TearDown() override
-	{
-		m_Flow.Shutdown();
-		m_Players.DestroyAllPlayers();
-		m_Particles.Destroy();
-		m_Menus.Destroy();
-		m_Fader.Shutdown();
-		m_Input.Shutdown();
-		m_Follow.Destroy();
-		m_Camera3D.Destroy();
-		GameplayTest::TearDown();
 	}
 
 	// methods: each player's control method. perFrame runs before each frame (a scripted
@@ -168,14 +142,6 @@ protected:
 		mxCPluginInput::MessageHook(nullptr, message);
 	}
 
-	CCamera              m_Camera3D;
-	CDynamicCamera       m_Follow;
-	mxCPluginInput       m_Input;
-	CMenuManager         m_Menus;
-	CFader               m_Fader;
-	CParticleManager     m_Particles;
-	CParticleDefinitions m_ParticleDefinitions;
-	CGameFlow            m_Flow;
 };
 
 

@@ -18,7 +18,7 @@
 #include "game/menu/CMenuScreenTopScores.h"
 #include "platform/Joystick.h"
 #include "platform/Window.h"
-#include "tests/GameplayTestSupport.h"
+#include "tests/RoundFlowTestSupport.h"
 
 #include <cmath>
 #include <fstream>
@@ -35,41 +35,15 @@ namespace
 	}
 } // namespace
 
-class GameFlowTest : public test::GameplayTest
+class GameFlowTest : public test::RoundFlowTest
 {
 protected:
 	void SetUp() override
 	{
-		GameplayTest::SetUp();
-		m_Players.SetActive(false);
-		ASSERT_TRUE(m_Camera3D.Create("3D Camera", 800, 600, 73.74f, 800.f / 600.f, 0.1f, 512, 0));
-		ASSERT_TRUE(m_Follow.Create(&m_Camera3D));
-		m_Input.Init();
-		m_Menus.Create();
-		m_Fader.Init();
+		RoundFlowTest::SetUp();
 		m_ParticleDefinitions.LoadFromText(
 		    "<emitters><definition><name value=\"menu_ambience\"/><size value=\"20\"/><twodimensional value=\"1\"/>"
 		    "</definition></emitters>");
-		CApplicationTestAccess::Set3DCamera(m_App, &m_Camera3D);
-		CApplicationTestAccess::SetDynamicCamera(m_App, &m_Follow);
-		CApplicationTestAccess::SetInput(m_App, &m_Input);
-		CApplicationTestAccess::SetMenuManager(m_App, &m_Menus);
-		CApplicationTestAccess::SetFader(m_App, &m_Fader);
-		CApplicationTestAccess::SetParticleManager(m_App, &m_Particles);
-		CApplicationTestAccess::SetParticleDefinitions(m_App, &m_ParticleDefinitions);
-		CApplicationTestAccess::SetGameFlow(m_App, &m_Flow);
-	}
-	void TearDown() override
-	{
-		m_Flow.Shutdown();
-		m_Players.DestroyAllPlayers();
-		m_Particles.Destroy();
-		m_Menus.Destroy();
-		m_Fader.Shutdown();
-		m_Input.Shutdown();
-		m_Follow.Destroy();
-		m_Camera3D.Destroy();
-		GameplayTest::TearDown();
 	}
 
 	void Start(uint32_t players, int32_t mode, bool rematch = false)
@@ -107,14 +81,6 @@ protected:
 			m_Flow.Update(0.1f);
 	}
 
-	CCamera m_Camera3D;
-	CDynamicCamera m_Follow;
-	mxCPluginInput m_Input;
-	CMenuManager m_Menus;
-	CFader m_Fader;
-	CParticleManager m_Particles;
-	CParticleDefinitions m_ParticleDefinitions;
-	CGameFlow m_Flow;
 };
 
 TEST_F(GameFlowTest, FourPlayersStandOnTheDiagonalsFacingTheCentreWithTheirNestsBehind)
