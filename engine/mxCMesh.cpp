@@ -287,6 +287,21 @@ const mxCMatrix& mxCMesh::GetWorldMatrix() const
 	return model->m_pNodes[m_uNode].Transform.m_World;
 }
 
+void mxCMesh::DrawMaterialWithoutEffect(gfx::Device* device, const mxSMaterial& material) const
+{
+	const bool placed = GetModel() != nullptr;
+	if (placed)
+		device->SetTransform(gfx::ETransform::World, GetWorldMatrix().Data());
+	if (material.apTextures[0])
+		device->SetTexture(0, material.apTextures[0]->GetTexture());
+	if (material.uTriangleCount)
+		device->DrawIndexedPrimitive(gfx::EPrimitive::TriangleList, 0, 0, m_uVertexCount, material.uFirstIndex,
+		                             material.uTriangleCount);
+	device->SetTexture(0, nullptr);
+	if (placed)
+		device->SetTransform(gfx::ETransform::World, mxCMatrix::Identity().Data());
+}
+
 void mxCMesh::GetWorldSphere(mxCSphere& out) const
 {
 	if (m_uOwnerType == kOwnerModel)
@@ -498,14 +513,7 @@ void DefaultRenderCallback(mxCMesh* mesh)
 		gfx::Effect* effect = material.pEffect ? material.pEffect->GetEffect() : nullptr;
 		if (!effect)
 		{
-			if (model)
-				device->SetTransform(gfx::ETransform::World, world.Data());
-			if (material.apTextures[0])
-				device->SetTexture(0, material.apTextures[0]->GetTexture());
-			draw();
-			device->SetTexture(0, nullptr);
-			if (model)
-				device->SetTransform(gfx::ETransform::World, mxCMatrix::Identity().Data());
+			mesh->DrawMaterialWithoutEffect(device, material);
 			continue;
 		}
 		mxCVector4 materialColor, lightColor;

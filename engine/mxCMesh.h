@@ -23,6 +23,7 @@ class mxCShader;
 struct mxSZone;
 namespace gfx
 {
+	class Device;
 	struct VertexBuffer;
 	struct IndexBuffer;
 }
@@ -151,6 +152,10 @@ public:
 
 	// Identity for world meshes, the node's world matrix for model meshes.
 	const mxCMatrix& GetWorldMatrix() const;
+	// Draws one material that has no effect with the device's fixed-function path: its first
+	// texture, a model mesh placed by its world matrix, and stage 0 and the world transform
+	// left cleared for the next draw. The vertex and index streams must be set.
+	void DrawMaterialWithoutEffect(gfx::Device* device, const mxSMaterial& material) const;
 	// The bounding sphere moved (and its radius scaled) by the world matrix.
 	void GetWorldSphere(mxCSphere& out) const;
 	mxCModel* GetModel() const { return m_uOwnerType == kOwnerModel ? static_cast<mxCModel*>(m_pOwner) : nullptr; }

@@ -118,16 +118,7 @@ void CRenderCallbacks::CelshadeCB(mxCMesh* mesh)
 		gfx::Effect* effect = material.pEffect ? material.pEffect->GetEffect() : nullptr;
 		if (!effect)
 		{
-			if (model)
-				device->SetTransform(gfx::ETransform::World, world.Data());
-			const bool textured = material.apTextures[0] != nullptr;
-			if (textured)
-				device->SetTexture(0, material.apTextures[0]->GetTexture());
-			draw();
-			if (textured)
-				device->SetTexture(0, nullptr);
-			if (model)
-				device->SetTransform(gfx::ETransform::World, mxCMatrix::Identity().Data());
+			mesh->DrawMaterialWithoutEffect(device, material);
 			continue;
 		}
 
