@@ -751,11 +751,12 @@ namespace gfx
 			d.uFrameStateCalls = 0;
 		}
 
-		// One line on standard error: the benchmarks read it. The first frames (start-up,
-		// loading) are left out of the figures; the worst frame says which frame it was.
+		// One line on standard error: the benchmarks read it. The first frames (start-up, and
+		// the loading screen when the program says where it ended) are left out of the
+		// figures; the worst frame says which frame it was.
 		void PrintFrameStats(const Device::Impl& d)
 		{
-			constexpr size_t kSkip = 5;
+			const size_t kSkip = std::max<size_t>(5, d.uFiguresFrom);
 			if (!d.bKeepStats)
 				return;
 			std::fprintf(stderr, "process stats: first_present_ms %.0f last_present_ms %.0f peak_rss_mb %.1f\n",
@@ -1316,6 +1317,8 @@ namespace gfx
 		RecordFrame(d);
 		return true;
 	}
+
+	void Device::StartFrameFigures() { g_pDevice->uFiguresFrom = g_pDevice->frameRecords.size(); }
 
 	bool Device::BeginScene()
 	{

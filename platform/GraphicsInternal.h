@@ -219,6 +219,7 @@ namespace gfx
 		bool                      bKeepStats = false;
 		uint64_t                  uLastPresentNs = 0;
 		std::vector<SFrameRecord> frameRecords;
+		size_t                    uFiguresFrom = 0;  // the first record the figures count
 		double                    fFirstPresentS = -1.0, fLastPresentS = -1.0;  // after the process started
 
 		std::vector<Texture*>      liveTextures;
