@@ -89,7 +89,8 @@ namespace gfx
 		    "    v_Tex0 = mx_TexCoord0;\n"
 		    "    v_Tex1 = mx_TexCoord1;\n"
 		    "}\n";
-		const char kFixedFragment[] =
+		// What every fixed-function fragment program reads, and the stage arithmetic it shares.
+		const char kFixedFragmentInputs[] =
 		    "in vec4 v_Color;\n"
 		    "in vec2 v_Tex0;\n"
 		    "in vec2 v_Tex1;\n"
@@ -97,14 +98,6 @@ namespace gfx
 		    "uniform sampler2D mx_Stage1;\n"
 		    "uniform sampler2D mx_Stage2;\n"
 		    "uniform sampler2D mx_Stage3;\n"
-		    "uniform int mx_ColorOp[4];\n"
-		    "uniform int mx_ColorArg1[4];\n"
-		    "uniform int mx_ColorArg2[4];\n"
-		    "uniform int mx_AlphaOp[4];\n"
-		    "uniform int mx_AlphaArg1[4];\n"
-		    "uniform int mx_AlphaArg2[4];\n"
-		    "uniform int mx_HasTex[4];\n"
-		    "uniform int mx_TexCoordIndex[4];\n"
 		    "uniform vec4 mx_TFactor;\n"
 		    "vec4 Arg(int a, vec4 tex, vec4 current)\n"
 		    "{\n"
@@ -125,7 +118,17 @@ namespace gfx
 		    "    if (op == 9) return clamp((a + b - 0.5) * 2.0, 0.0, 1.0);\n"
 		    "    if (op == 10) return clamp(a - b, 0.0, 1.0);\n"
 		    "    return a;\n"
-		    "}\n"
+		    "}\n";
+		// The general program: the stage settings arrive as uniforms.
+		const char kFixedFragment[] =
+		    "uniform int mx_ColorOp[4];\n"
+		    "uniform int mx_ColorArg1[4];\n"
+		    "uniform int mx_ColorArg2[4];\n"
+		    "uniform int mx_AlphaOp[4];\n"
+		    "uniform int mx_AlphaArg1[4];\n"
+		    "uniform int mx_AlphaArg2[4];\n"
+		    "uniform int mx_HasTex[4];\n"
+		    "uniform int mx_TexCoordIndex[4];\n"
 		    "bool Stage(int i, sampler2D s, inout vec4 current)\n"
 		    "{\n"
 		    "    if (mx_ColorOp[i] <= 1) return false;\n"
@@ -348,20 +351,11 @@ namespace gfx
 			}
 			return true;
 		}
-
-		// The stage functions of the general program, without its uniform tables and main.
-		std::string FixedFunctions()
-		{
-			const std::string all = kFixedFragment;
-			const size_t from = all.find("vec4 Arg(");
-			const size_t to = all.find("bool Stage(");
-			return all.substr(from, to - from);
-		}
 	}
 
 	bool MakeFixedProgram(SFixedProgram& ff)
 	{
-		return LinkFixed(std::string(kFragmentPrelude) + kFixedFragment + kFragmentEpilogue, ff);
+		return LinkFixed(std::string(kFragmentPrelude) + kFixedFragmentInputs + kFixedFragment + kFragmentEpilogue, ff);
 	}
 
 	bool MakeFixedVariant(const SFixedKey& key, SFixedProgram& ff)
@@ -396,16 +390,8 @@ namespace gfx
 			body += stage;
 		}
 		const bool alphaTest = key[8 * kFixedStages] != 0;
-		const std::string fragment = std::string(kFragmentPrelude) +
-		                             "in vec4 v_Color;\n"
-		                             "in vec2 v_Tex0;\n"
-		                             "in vec2 v_Tex1;\n"
-		                             "uniform sampler2D mx_Stage0;\n"
-		                             "uniform sampler2D mx_Stage1;\n"
-		                             "uniform sampler2D mx_Stage2;\n"
-		                             "uniform sampler2D mx_Stage3;\n"
-		                             "uniform vec4 mx_TFactor;\n" +
-		                             FixedFunctions() + "void main()\n{\n    vec4 c = v_Color;\n" + body +
+		const std::string fragment = std::string(kFragmentPrelude) + kFixedFragmentInputs +
+		                             "void main()\n{\n    vec4 c = v_Color;\n" + body +
 		                             "    mx_FragColor = c;\n}\n" +
 		                             (alphaTest ? kFragmentEpilogue : "\n#undef main\nvoid main() { mx_UserMain(); }\n");
 		return LinkFixed(fragment, ff);
