@@ -4,7 +4,9 @@
 #include "engine/mxCCamera.h"
 #include "engine/mxCCameraManager.h"
 #include "engine/mxCCore.h"
+#include "engine/mxCD3D.h"
 #include "engine/mxCMesh.h"
+#include "engine/mxCSphere.h"
 #include "engine/mxCWorld.h"
 #include "engine/mxCWorldManager.h"
 #include "game/CApplication.h"
@@ -109,15 +111,27 @@ void CWorldManager::Render()
 	CLightManager* lights = g_pApplication ? g_pApplication->GetLightManager() : nullptr;
 	if (!m_pCurrentWorld || !lights)
 		return;
+	// A mesh wholly on the cut-away side of the water's clip plane (the sea bed in the
+	// reflection, what stands on the floe in the refraction) would be clipped whole.
+	const mxCD3D* d3d = mxCCore::GetInstance() ? mxCCore::GetInstance()->GetD3D() : nullptr;
+	const auto shown = [d3d](mxCMesh* mesh) {
+		if (!mesh || !d3d)
+			return mesh != nullptr;
+		mxCSphere sphere;
+		mesh->GetWorldSphere(sphere);
+		return !d3d->IsClippedAway(sphere.m_vCenter, sphere.m_fRadius);
+	};
 	const mxCRenderList& opaque = m_pCurrentWorld->GetOpaqueList();
 	lights->ForEachLight([&](mxCLight*) {
 		for (uint32_t i = 0; i < opaque.GetCount(); ++i)
-			gameplay::DrawMesh(opaque.GetMesh(i));
+			if (shown(opaque.GetMesh(i)))
+				gameplay::DrawMesh(opaque.GetMesh(i));
 	});
 	const mxCRenderList& transparent = m_pCurrentWorld->GetTransparentList();
 	for (uint32_t i = 0; i < transparent.GetCount(); ++i)
 	{
 		mxCMesh* mesh = transparent.GetMesh(i);
-		lights->ForEachLight([&](mxCLight*) { gameplay::DrawMesh(mesh); });
+		if (shown(mesh))
+			lights->ForEachLight([&](mxCLight*) { gameplay::DrawMesh(mesh); });
 	}
 }
