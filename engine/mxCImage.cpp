@@ -183,6 +183,90 @@ namespace
 	}
 }
 
+namespace
+{
+	// True-colour TGA files of 24 or 32 bits, plain or run-length coded, without a colour
+	// map, read straight into B,G,R,A rows (TGA's own byte order). Every texture the game
+	// ships is one of these; the rest go through stb_image. Returns false when the file is
+	// another kind; the pixel data has already been found complete.
+	bool DecodeTrueColourTga(const uint8_t* data, uint32_t size, std::vector<uint8_t>& out)
+	{
+		const uint32_t idLength = data[0], mapType = data[1], type = data[2];
+		const uint32_t width = uint32_t(data[12]) | uint32_t(data[13]) << 8;
+		const uint32_t height = uint32_t(data[14]) | uint32_t(data[15]) << 8;
+		const uint32_t bits = data[16], descriptor = data[17];
+		if (mapType != 0 || (type != 2 && type != 10) || (bits != 24 && bits != 32) || (descriptor & 0x10) ||
+		    width == 0 || height == 0)
+			return false;
+		const uint32_t pixelBytes = bits / 8;
+		const size_t pixels = size_t(width) * height;
+		const bool bottomUp = !(descriptor & 0x20);
+		const uint8_t* in = data + 18 + idLength;
+		const uint8_t* const end = data + size;
+		if (type == 2 && pixelBytes == 4)
+		{
+			// The common case takes one copy per row, straight to its place.
+			out.resize(pixels * 4);
+			const size_t row = size_t(width) * 4;
+			for (uint32_t y = 0; y < height; ++y)
+				std::memcpy(out.data() + (bottomUp ? height - 1 - y : y) * row, in + y * row, row);
+			return true;
+		}
+		out.resize(pixels * 4);
+		uint8_t* o = out.data();
+		auto put = [&](const uint8_t* px)
+		{
+			o[0] = px[0];
+			o[1] = px[1];
+			o[2] = px[2];
+			o[3] = pixelBytes == 4 ? px[3] : 255;
+			o += 4;
+		};
+		if (type == 2)
+			for (size_t i = 0; i < pixels; ++i, in += 3)
+				put(in);
+		else
+			for (size_t done = 0; done < pixels;)
+			{
+				if (in >= end)
+					return false;
+				const uint8_t packet = *in++;
+				const size_t count = std::min<size_t>((packet & 0x7Fu) + 1u, pixels - done);
+				if (packet & 0x80u)
+				{
+					if (size_t(end - in) < pixelBytes)
+						return false;
+					for (size_t i = 0; i < count; ++i)
+						put(in);
+					in += pixelBytes;
+				}
+				else
+				{
+					if (size_t(end - in) < count * pixelBytes)
+						return false;
+					for (size_t i = 0; i < count; ++i, in += pixelBytes)
+						put(in);
+				}
+				done += count;
+			}
+		// Rows are stored bottom-up unless the descriptor says the origin is at the top.
+		if (bottomUp)
+		{
+			const size_t row = size_t(width) * 4;
+			std::vector<uint8_t> swap(row);
+			for (uint32_t y = 0; y < height / 2; ++y)
+			{
+				uint8_t* a = out.data() + y * row;
+				uint8_t* b = out.data() + (height - 1 - y) * row;
+				std::memcpy(swap.data(), a, row);
+				std::memcpy(a, b, row);
+				std::memcpy(b, swap.data(), row);
+			}
+		}
+		return true;
+	}
+}
+
 bool mxCImage::ReadInfo(const uint8_t* data, uint32_t size, mxSImageInfo& info)
 {
 	mxCImage image;
@@ -231,6 +315,17 @@ bool mxCImage::LoadStb(const uint8_t* data, uint32_t size)
 		return Fail("not a readable TGA, PNG or BMP image");
 	if (m_Info.eFileFormat == IMAGE_FILE_TGA && !TgaDataIsComplete(data, size))
 		return Fail("TGA pixel data is shorter than its header says");
+	m_eStorage = EStorage::BGRA8;
+	m_Faces.assign(1, {});
+	if (m_Info.eFileFormat == IMAGE_FILE_TGA)
+	{
+		SLevel level{m_Info.uWidth, m_Info.uHeight, 1, {}};
+		if (DecodeTrueColourTga(data, size, level.Bytes))
+		{
+			m_Faces[0].push_back(std::move(level));
+			return true;
+		}
+	}
 	int w = 0, h = 0, n = 0;
 	uint8_t* rgba = stbi_load_from_memory(data, int(size), &w, &h, &n, 4);
 	if (!rgba)
@@ -245,8 +340,6 @@ bool mxCImage::LoadStb(const uint8_t* data, uint32_t size)
 		level.Bytes[i * 4 + 3] = rgba[i * 4 + 3];
 	}
 	stbi_image_free(rgba);
-	m_eStorage = EStorage::BGRA8;
-	m_Faces.assign(1, {});
 	m_Faces[0].push_back(std::move(level));
 	return true;
 }
