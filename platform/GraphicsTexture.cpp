@@ -3,6 +3,7 @@
 #include "platform/GraphicsInternal.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace gfx
 {
@@ -22,8 +23,8 @@ namespace gfx
 			g.compressed = false;
 			switch (f)
 			{
-			case EFormat::A8R8G8B8: g = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}, false}; return true;
-			case EFormat::X8R8G8B8: g = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}, false}; return true;
+			case EFormat::A8R8G8B8: g = {GL_RGBA, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}, false}; return true;
+			case EFormat::X8R8G8B8: g = {GL_RGBA, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}, false}; return true;
 			case EFormat::R8G8B8: g = {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}, false}; return true;
 			case EFormat::R5G6B5: g = {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}, false}; return true;
 			case EFormat::A1R5G5B5: g = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}, false}; return true;
@@ -155,6 +156,33 @@ namespace gfx
 			}
 		}
 
+		// Four-byte texels, two channels per 32-bit lane at a time: the same sums and rounding
+		// as the byte loop, at a fraction of its cost on the large pictures.
+		void HalveExactly4(const uint8_t* src, uint32_t sw, uint8_t* dst, uint32_t dw, uint32_t dh)
+		{
+			const size_t srcRow = size_t(sw) * 4;
+			constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull, kRound = 0x0002000200020002ull;
+			for (uint32_t y = 0; y < dh; ++y)
+			{
+				const uint8_t* r0 = src + size_t(2 * y) * srcRow;
+				const uint8_t* r1 = r0 + srcRow;
+				uint8_t* out = dst + size_t(y) * dw * 4;
+				for (uint32_t x = 0; x < dw; ++x)
+				{
+					uint32_t a, b, c, d;
+					std::memcpy(&a, r0 + 8 * size_t(x), 4);
+					std::memcpy(&b, r0 + 8 * size_t(x) + 4, 4);
+					std::memcpy(&c, r1 + 8 * size_t(x), 4);
+					std::memcpy(&d, r1 + 8 * size_t(x) + 4, 4);
+					// Bytes 0 and 2 in the low half, 1 and 3 in the high half, 16 bits each.
+					auto spread = [](uint32_t v) { return (uint64_t(v) | (uint64_t(v) << 24)) & kLanes; };
+					const uint64_t sum = ((spread(a) + spread(b) + spread(c) + spread(d) + kRound) >> 2) & kLanes;
+					const uint32_t texel = uint32_t(sum | (sum >> 24));
+					std::memcpy(out + 4 * size_t(x), &texel, 4);
+				}
+			}
+		}
+
 		void Downsample(const uint8_t* src, uint32_t sw, uint32_t sh, uint8_t* dst, uint32_t dw, uint32_t dh,
 		                uint32_t bpp)
 		{
@@ -163,7 +191,7 @@ namespace gfx
 			{
 				switch (bpp)
 				{
-				case 4: return HalveExactly<4>(src, sw, dst, dw, dh);
+				case 4: return HalveExactly4(src, sw, dst, dw, dh);
 				case 3: return HalveExactly<3>(src, sw, dst, dw, dh);
 				case 2: return HalveExactly<2>(src, sw, dst, dw, dh);
 				default: return HalveExactly<1>(src, sw, dst, dw, dh);
