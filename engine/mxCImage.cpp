@@ -203,64 +203,80 @@ namespace
 		const bool bottomUp = !(descriptor & 0x20);
 		const uint8_t* in = data + 18 + idLength;
 		const uint8_t* const end = data + size;
-		if (type == 2 && pixelBytes == 4)
-		{
-			// The common case takes one copy per row, straight to its place.
-			out.resize(pixels * 4);
-			const size_t row = size_t(width) * 4;
-			for (uint32_t y = 0; y < height; ++y)
-				std::memcpy(out.data() + (bottomUp ? height - 1 - y : y) * row, in + y * row, row);
-			return true;
-		}
 		out.resize(pixels * 4);
-		uint8_t* o = out.data();
-		auto put = [&](const uint8_t* px)
+		// Pixels are written row by row straight to their place, whichever way the rows
+		// are stored; a packet may run on into the next row.
+		const size_t row = size_t(width) * 4;
+		uint32_t y = 0, x = 0;
+		uint8_t* o = out.data() + (bottomUp ? height - 1 : 0) * row;
+		auto texel = [pixelBytes](const uint8_t* px)
 		{
-			o[0] = px[0];
-			o[1] = px[1];
-			o[2] = px[2];
-			o[3] = pixelBytes == 4 ? px[3] : 255;
-			o += 4;
+			return uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16 |
+			       (pixelBytes == 4 ? uint32_t(px[3]) : 255u) << 24;
+		};
+		// Advances past n pixels just written in this row (n never crosses its end).
+		auto advance = [&](uint32_t n)
+		{
+			x += n;
+			o += size_t(n) * 4;
+			if (x == width && ++y < height)
+			{
+				x = 0;
+				o = out.data() + (bottomUp ? height - 1 - y : y) * row;
+			}
+		};
+		// count raw pixels from in.
+		auto copy = [&](const uint8_t* from, size_t count)
+		{
+			while (count > 0)
+			{
+				const uint32_t n = uint32_t(std::min<size_t>(count, width - x));
+				if (pixelBytes == 4)
+					std::memcpy(o, from, size_t(n) * 4);
+				else
+					for (uint32_t i = 0; i < n; ++i)
+					{
+						const uint32_t v = texel(from + 3 * size_t(i));
+						std::memcpy(o + 4 * size_t(i), &v, 4);
+					}
+				from += size_t(n) * pixelBytes;
+				count -= n;
+				advance(n);
+			}
 		};
 		if (type == 2)
-			for (size_t i = 0; i < pixels; ++i, in += 3)
-				put(in);
-		else
-			for (size_t done = 0; done < pixels;)
-			{
-				if (in >= end)
-					return false;
-				const uint8_t packet = *in++;
-				const size_t count = std::min<size_t>((packet & 0x7Fu) + 1u, pixels - done);
-				if (packet & 0x80u)
-				{
-					if (size_t(end - in) < pixelBytes)
-						return false;
-					for (size_t i = 0; i < count; ++i)
-						put(in);
-					in += pixelBytes;
-				}
-				else
-				{
-					if (size_t(end - in) < count * pixelBytes)
-						return false;
-					for (size_t i = 0; i < count; ++i, in += pixelBytes)
-						put(in);
-				}
-				done += count;
-			}
-		// Rows are stored bottom-up unless the descriptor says the origin is at the top.
-		if (bottomUp)
 		{
-			const size_t row = size_t(width) * 4;
-			std::vector<uint8_t> swap(row);
-			for (uint32_t y = 0; y < height / 2; ++y)
+			copy(in, pixels);
+			return true;
+		}
+		for (size_t done = 0; done < pixels;)
+		{
+			if (in >= end)
+				return false;
+			const uint8_t packet = *in++;
+			size_t count = std::min<size_t>((packet & 0x7Fu) + 1u, pixels - done);
+			done += count;
+			if (packet & 0x80u)
 			{
-				uint8_t* a = out.data() + y * row;
-				uint8_t* b = out.data() + (height - 1 - y) * row;
-				std::memcpy(swap.data(), a, row);
-				std::memcpy(a, b, row);
-				std::memcpy(b, swap.data(), row);
+				if (size_t(end - in) < pixelBytes)
+					return false;
+				const uint32_t v = texel(in);
+				in += pixelBytes;
+				while (count > 0)
+				{
+					const uint32_t n = uint32_t(std::min<size_t>(count, width - x));
+					for (uint32_t i = 0; i < n; ++i)
+						std::memcpy(o + 4 * size_t(i), &v, 4);
+					count -= n;
+					advance(n);
+				}
+			}
+			else
+			{
+				if (size_t(end - in) < count * pixelBytes)
+					return false;
+				copy(in, count);
+				in += count * pixelBytes;
 			}
 		}
 		return true;
