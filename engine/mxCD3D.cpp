@@ -5,9 +5,11 @@
 #include "engine/mxCCore.h"
 #include "engine/mxCMatrix.h"
 #include "engine/mxCShaderManager.h"
+#include "engine/mxCVector3.h"
 #include "engine/mxCVector4.h"
 #include "engine/mxLog.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -147,6 +149,12 @@ void mxCD3D::SetClipPlane(const mxCVector4& plane, uint32_t index, const mxCMatr
 	if (!m_pDevice)
 		return;
 	float p[4] = {plane.x, plane.y, plane.z, plane.w};
+	if (index < kClipPlanes)
+	{
+		m_abWorldClipKnown[index] = viewProjection != nullptr;
+		for (int c = 0; c < 4; ++c)
+			m_aWorldClipPlanes[index][c] = p[c];
+	}
 	if (viewProjection)
 	{
 		// Planes are covariant: with row vectors, plane' = plane x transpose(inverse(M)).
@@ -160,4 +168,23 @@ void mxCD3D::SetClipPlane(const mxCVector4& plane, uint32_t index, const mxCMatr
 			p[c] = in[0] * it.m[0][c] + in[1] * it.m[1][c] + in[2] * it.m[2][c] + in[3] * it.m[3][c];
 	}
 	m_pDevice->SetClipPlane(index, p);
+}
+
+bool mxCD3D::IsClippedAway(const mxCVector3& center, float radius) const
+{
+	if (!m_pDevice || !std::isfinite(radius))
+		return false;
+	const uint32_t enabled = m_pDevice->GetRenderState(gfx::ERenderState::ClipPlaneEnable);
+	for (uint32_t i = 0; i < kClipPlanes; ++i)
+	{
+		if (!((enabled >> i) & 1u) || !m_abWorldClipKnown[i])
+			continue;
+		const float* q = m_aWorldClipPlanes[i];
+		// The device keeps the side where n . p + d >= 0; the plane's normal need not be unit.
+		const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+		const float distance = q[0] * center.x + q[1] * center.y + q[2] * center.z + q[3];
+		if (length > 0.0f && std::isfinite(distance) && distance < -radius * length)
+			return true;
+	}
+	return false;
 }

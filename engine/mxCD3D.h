@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class mxCMatrix;
+class mxCVector3;
 class mxCVector4;
 
 class mxCD3D
@@ -29,6 +30,10 @@ public:
 	// viewProjection null: the plane goes to the device as it is; otherwise it is moved into
 	// clip space by the transpose of the inverse of viewProjection (the current camera's).
 	void SetClipPlane(const mxCVector4& plane, uint32_t index, const mxCMatrix* viewProjection);
+	// True when a world-space sphere lies wholly on the cut-away side of an enabled clip
+	// plane that was given in world space (with a view-projection): nothing of it can be
+	// drawn, so its vertices need not be sent at all.
+	bool IsClippedAway(const mxCVector3& center, float radius) const;
 
 	gfx::Device*        GetDevice() const { return m_pDevice; }
 	gfx::PresentParams& GetPresentParameters() { return m_PresentParams; }
@@ -58,4 +63,8 @@ private:
 	uint32_t           m_uMaxAnisotropy = 1;
 	uint32_t           m_uMaxMultisampleQuality = 0;
 	uint32_t           m_uSimultaneousRenderTargets = 0;
+	// The world-space planes behind the device's clip planes, where they are known.
+	static constexpr uint32_t kClipPlanes = 6;
+	float              m_aWorldClipPlanes[kClipPlanes][4] = {};
+	bool               m_abWorldClipKnown[kClipPlanes] = {};
 };

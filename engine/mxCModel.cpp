@@ -6,6 +6,7 @@
 #include "engine/mxCCamera.h"
 #include "engine/mxCCameraManager.h"
 #include "engine/mxCCore.h"
+#include "engine/mxCD3D.h"
 #include "engine/mxCLight.h"
 #include "engine/mxCLightManager.h"
 #include "engine/mxCInterpolator.h"
@@ -200,6 +201,7 @@ void mxCModel::Render(bool cull)
 	const mxCCamera* camera = core->GetCameraManager() ? core->GetCameraManager()->GetCurrentCamera() : nullptr;
 	if (cull && !camera)
 		return;
+	const mxCD3D* d3d = core->GetD3D();
 	if (cull && (light->m_uType == mxCLight::TYPE_POINT || light->m_uType == mxCLight::TYPE_SPOT) &&
 	    !mxCSphere(light->GetPosition(), light->m_fRadius).IsInsidePlanes(camera->m_aFrustum, mxCCamera::kCullPlanes))
 		return;
@@ -213,6 +215,8 @@ void mxCModel::Render(bool cull)
 			mxCSphere sphere;
 			mesh.GetWorldSphere(sphere);
 			if (!sphere.IsInsidePlanes(camera->m_aFrustum, mxCCamera::kCullPlanes))
+				continue;
+			if (d3d && d3d->IsClippedAway(sphere.m_vCenter, sphere.m_fRadius))
 				continue;
 		}
 		mesh.Render();

@@ -30,6 +30,14 @@ namespace
 	char g_ContextFile[256];
 	char g_ContextFunction[256];
 	int  g_ContextLine;
+	// A context from mxLOGCONTEXT is kept as the compiler's literals and reduced to the names
+	// only when a log file line needs them: most contexts are set on paths that log nothing,
+	// or log only to the console.
+	const char* g_PendingFile = nullptr;
+	const char* g_PendingFunction = nullptr;
+	bool        g_ContextPending = false;
+
+	void ResolveContext();
 
 	// The console attributes of the original console: 15 white, 14 yellow, 12 red.
 	enum class EColour { White, Yellow, Red };
@@ -85,12 +93,15 @@ namespace
 		char message[kMessageSize];
 		std::vsnprintf(message, sizeof(message), format, args);
 		WriteConsole(colour, message);
+		if (!g_FilesEnabled)
+			return;  // the file line below would go nowhere
 
 		if (!withContext)
 		{
 			AppendToFile(fileName, message);
 			return;
 		}
+		ResolveContext();
 		// The file line is cut at the same 1024 characters as the message itself.
 		char line[kMessageSize];
 #pragma GCC diagnostic push
@@ -107,6 +118,7 @@ void mxLogContext(const char* sourceFile, const char* functionName, int line)
 {
 	if (!kLoggingEnabled)
 		return;
+	g_ContextPending = false;
 	std::snprintf(g_ContextFile, sizeof(g_ContextFile), "%s", sourceFile ? sourceFile : "");
 	std::snprintf(g_ContextFunction, sizeof(g_ContextFunction), "%s", functionName ? functionName : "");
 	g_ContextLine = line;
@@ -170,12 +182,29 @@ void mxLogQualifiedName(const char* pretty, char* out, unsigned outSize)
 
 void mxLogContextPretty(const char* file, const char* prettyFunction, int line)
 {
-	const char* base = file ? std::strrchr(file, '/') : nullptr;
-	char source[256];
-	std::snprintf(source, sizeof(source), ".\\%s", base ? base + 1 : (file ? file : ""));
-	char function[256];
-	mxLogQualifiedName(prettyFunction, function, sizeof(function));
-	mxLogContext(source, function, line);
+	if (!kLoggingEnabled)
+		return;
+	g_PendingFile = file;
+	g_PendingFunction = prettyFunction;
+	g_ContextLine = line;
+	g_ContextPending = true;
+}
+
+namespace
+{
+	void ResolveContext()
+	{
+		if (!g_ContextPending)
+			return;
+		g_ContextPending = false;
+		const char* file = g_PendingFile;
+		const char* base = file ? std::strrchr(file, '/') : nullptr;
+		char source[256];
+		std::snprintf(source, sizeof(source), ".\\%s", base ? base + 1 : (file ? file : ""));
+		char function[256];
+		mxLogQualifiedName(g_PendingFunction, function, sizeof(function));
+		mxLogContext(source, function, g_ContextLine);
+	}
 }
 
 void mxLogSetConsole(FILE* stream)

@@ -33,5 +33,7 @@ void mxLogQualifiedName(const char* prettyFunction, char* out, unsigned outSize)
 
 // Sets the context to the calling file, function and line. Use it as
 //   mxLOGCONTEXT; mxLogError("Failed to ... %s\n", name);
+// The two texts are kept, not copied (the macro passes literals), and reduced to the names
+// only when a message with context is written to a log file.
 #define mxLOGCONTEXT mxLogContextPretty(__FILE__, __PRETTY_FUNCTION__, __LINE__)
 void mxLogContextPretty(const char* file, const char* prettyFunction, int line);

@@ -454,6 +454,8 @@ bool CApplication::InitGame()
 	delete loading;
 	if (cameras)
 		cameras->SetCurrentCamera(m_p3DCamera->GetCamera());
+	if (gfx::Device* device = m_pCore->GetD3D() ? m_pCore->GetD3D()->GetDevice() : nullptr)
+		device->StartFrameFigures();
 
 	// An automated round starts without the menus (the flow takes the set-up from the
 	// command line).

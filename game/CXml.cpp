@@ -99,18 +99,23 @@ bool CXml::ParseDocument(TiXmlDocument& document, const char* bytes, size_t size
 {
 	try
 	{
+		// The text ends at a NUL byte; "\r\n" and a lone "\r" become "\n". The runs between
+		// carriage returns are copied whole rather than a byte at a time.
+		const void* nul = size ? std::memchr(bytes, '\0', size) : nullptr;
+		const size_t length = nul ? size_t(static_cast<const char*>(nul) - bytes) : size;
 		std::string text;
-		text.reserve(size + kParserPadding);
-		for (size_t i = 0; i < size && bytes[i] != '\0'; ++i)
+		text.reserve(length + kParserPadding);
+		for (size_t i = 0; i < length;)
 		{
-			if (bytes[i] == '\r')
-			{
-				text.push_back('\n');
-				if (i + 1 < size && bytes[i + 1] == '\n')
-					++i;
-			}
-			else
-				text.push_back(bytes[i]);
+			const void* cr = std::memchr(bytes + i, '\r', length - i);
+			const size_t stop = cr ? size_t(static_cast<const char*>(cr) - bytes) : length;
+			text.append(bytes + i, stop - i);
+			if (!cr)
+				break;
+			text.push_back('\n');
+			i = stop + 1;
+			if (i < length && bytes[i] == '\n')
+				++i;
 		}
 		text.append(kParserPadding, '\0');
 		document.SetValue(name);

@@ -557,8 +557,41 @@ namespace gfx
 
 		void ApplyFixedProgram(Device::Impl& d)
 		{
-			const SFixedProgram& ff = d.ff;
-			SFixedUniformCache& c = d.ffCache;
+			GLint stages[8][kFixedStages];
+			for (uint32_t s = 0; s < kFixedStages; ++s)
+			{
+				const uint32_t* ts = d.stageStates[s];
+				stages[0][s] = static_cast<GLint>(ts[TS(ETextureStageState::ColorOp)]);
+				stages[1][s] = static_cast<GLint>(ts[TS(ETextureStageState::ColorArg1)]);
+				stages[2][s] = static_cast<GLint>(ts[TS(ETextureStageState::ColorArg2)]);
+				stages[3][s] = static_cast<GLint>(ts[TS(ETextureStageState::AlphaOp)]);
+				stages[4][s] = static_cast<GLint>(ts[TS(ETextureStageState::AlphaArg1)]);
+				stages[5][s] = static_cast<GLint>(ts[TS(ETextureStageState::AlphaArg2)]);
+				stages[6][s] = d.textures[s] && d.textures[s]->eType == ETextureType::Texture2D ? 1 : 0;
+				stages[7][s] = ts[TS(ETextureStageState::TexCoordIndex)] ? 1 : 0;
+			}
+			// The stages after the first one that is off never run: they do not tell programs apart.
+			uint32_t live = 0;
+			while (live < kFixedStages && stages[0][live] > 1)
+				++live;
+			SFixedKey key{};
+			for (int row = 0; row < 8; ++row)
+				for (uint32_t s = 0; s < live; ++s)
+					key[size_t(row) * kFixedStages + s] = stages[row][s];
+			key[8 * kFixedStages] = d.renderStates[RS(ERenderState::AlphaTestEnable)] != 0 ? 1 : 0;
+
+			auto found = d.ffVariants.find(key);
+			if (found == d.ffVariants.end())
+			{
+				SFixedVariant variant;
+				if (!MakeFixedVariant(key, variant.ff))
+					variant.ff = SFixedProgram{};  // the general program draws this combination
+				found = d.ffVariants.emplace(key, variant).first;
+				CountCalls(1);
+			}
+			const bool general = found->second.ff.uProgram == 0;
+			const SFixedProgram& ff = general ? d.ff : found->second.ff;
+			SFixedUniformCache& c = general ? d.ffCache : found->second.cache;
 			glUseProgram(ff.uProgram);
 			CountCalls(1);
 			float viewProj[16];
@@ -580,28 +613,18 @@ namespace gfx
 				glUniform4fv(ff.iTFactor, 1, tf);
 				CountCalls(1);
 			}
-			GLint stages[8][kFixedStages];
-			for (uint32_t s = 0; s < kFixedStages; ++s)
+			if (general)
 			{
-				const uint32_t* ts = d.stageStates[s];
-				stages[0][s] = static_cast<GLint>(ts[TS(ETextureStageState::ColorOp)]);
-				stages[1][s] = static_cast<GLint>(ts[TS(ETextureStageState::ColorArg1)]);
-				stages[2][s] = static_cast<GLint>(ts[TS(ETextureStageState::ColorArg2)]);
-				stages[3][s] = static_cast<GLint>(ts[TS(ETextureStageState::AlphaOp)]);
-				stages[4][s] = static_cast<GLint>(ts[TS(ETextureStageState::AlphaArg1)]);
-				stages[5][s] = static_cast<GLint>(ts[TS(ETextureStageState::AlphaArg2)]);
-				stages[6][s] = d.textures[s] && d.textures[s]->eType == ETextureType::Texture2D ? 1 : 0;
-				stages[7][s] = ts[TS(ETextureStageState::TexCoordIndex)] ? 1 : 0;
+				const GLint locations[8] = {ff.iColorOp, ff.iColorArg1, ff.iColorArg2, ff.iAlphaOp,
+				                            ff.iAlphaArg1, ff.iAlphaArg2, ff.iHasTex, ff.iTexCoord};
+				for (int i = 0; i < 8; ++i)
+					if (!c.bValid || std::memcmp(c.stages[i], stages[i], sizeof(stages[i])) != 0)
+					{
+						glUniform1iv(locations[i], kFixedStages, stages[i]);
+						std::memcpy(c.stages[i], stages[i], sizeof(stages[i]));
+						CountCalls(1);
+					}
 			}
-			const GLint locations[8] = {ff.iColorOp, ff.iColorArg1, ff.iColorArg2, ff.iAlphaOp,
-			                            ff.iAlphaArg1, ff.iAlphaArg2, ff.iHasTex, ff.iTexCoord};
-			for (int i = 0; i < 8; ++i)
-				if (!c.bValid || std::memcmp(c.stages[i], stages[i], sizeof(stages[i])) != 0)
-				{
-					glUniform1iv(locations[i], kFixedStages, stages[i]);
-					std::memcpy(c.stages[i], stages[i], sizeof(stages[i]));
-					CountCalls(1);
-				}
 			SBuiltinUniforms b{ff.iHalfPixel, ff.iClip, ff.iAlphaFunc, ff.iAlphaRef};
 			ApplyBuiltins(b, false, &c);
 			c.bValid = true;
@@ -728,11 +751,12 @@ namespace gfx
 			d.uFrameStateCalls = 0;
 		}
 
-		// One line on standard error: the benchmarks read it. The first frames (start-up,
-		// loading) are left out of the figures; the worst frame says which frame it was.
+		// One line on standard error: the benchmarks read it. The first frames (start-up, and
+		// the loading screen when the program says where it ended) are left out of the
+		// figures; the worst frame says which frame it was.
 		void PrintFrameStats(const Device::Impl& d)
 		{
-			constexpr size_t kSkip = 5;
+			const size_t kSkip = std::max<size_t>(5, d.uFiguresFrom);
 			if (!d.bKeepStats)
 				return;
 			std::fprintf(stderr, "process stats: first_present_ms %.0f last_present_ms %.0f peak_rss_mb %.1f\n",
@@ -1150,6 +1174,10 @@ namespace gfx
 			delete s;
 		if (d->ff.uProgram)
 			glDeleteProgram(d->ff.uProgram);
+		for (auto& [key, variant] : d->ffVariants)
+			if (variant.ff.uProgram)
+				glDeleteProgram(variant.ff.uProgram);
+		d->ffVariants.clear();
 		if (d->uCopyProgram)
 			glDeleteProgram(d->uCopyProgram);
 		glDeleteSamplers(kMaxStages, d->samplers);
@@ -1289,6 +1317,8 @@ namespace gfx
 		RecordFrame(d);
 		return true;
 	}
+
+	void Device::StartFrameFigures() { g_pDevice->uFiguresFrom = g_pDevice->frameRecords.size(); }
 
 	bool Device::BeginScene()
 	{
@@ -1905,6 +1935,90 @@ namespace gfx
 		}
 	}
 
+	namespace
+	{
+		// What is known of one channel group of a fixed-function colour: zero everywhere, or not known.
+		struct SZero
+		{
+			bool rgb, alpha;
+		};
+
+		SZero ArgZero(uint32_t arg, SZero diffuse, SZero current)
+		{
+			if (arg == ArgDiffuse)
+				return diffuse;
+			if (arg == ArgCurrent)
+				return current;
+			return {false, false};  // a texture or the factor may hold anything
+		}
+
+		SZero OpZero(uint32_t op, SZero a, SZero b)
+		{
+			switch (op)
+			{
+			case OpSelectArg1: return a;
+			case OpSelectArg2: return b;
+			case OpModulate:
+			case OpModulate2x:
+			case OpModulate4x: return {a.rgb || b.rgb, a.alpha || b.alpha};
+			case OpAdd: return {a.rgb && b.rgb, a.alpha && b.alpha};
+			case OpSubtract: return {a.rgb, a.alpha};
+			default: return {false, false};
+			}
+		}
+
+		// True when a fixed-function draw of these vertices cannot change a single pixel, depth
+		// or stencil value: a fully transparent overlay (an unfaded fader, a brightness of 0)
+		// blended onto the picture. Such a draw costs a whole screen of pixels on a software
+		// rasteriser for nothing, so it is dropped.
+		bool IsInvisibleDraw(const Device::Impl& d, const uint8_t* vertices, uint32_t count, uint32_t stride)
+		{
+			const uint32_t* rs = d.renderStates;
+			if (!rs[RS(ERenderState::AlphaBlendEnable)] || rs[RS(ERenderState::BlendOp)] != BlendOpAdd ||
+			    rs[RS(ERenderState::StencilEnable)] || (rs[RS(ERenderState::ZEnable)] && rs[RS(ERenderState::ZWriteEnable)]))
+				return false;
+			const uint32_t src = rs[RS(ERenderState::SrcBlend)], dst = rs[RS(ERenderState::DestBlend)];
+			const bool keepsOnZeroAlpha = src == BlendSrcAlpha && dst == BlendInvSrcAlpha;
+			const bool addsColour = src == BlendOne && dst == BlendOne;
+			if (!keepsOnZeroAlpha && !addsColour)
+				return false;
+			int colourOffset = -1;
+			for (const VertexElement& e : d.pDecl->elements)
+				if (e.eUsage == EDeclUsage::Color && e.uUsageIndex == 0 && e.eType == EDeclType::Color)
+					colourOffset = int(e.uOffset);
+			if (colourOffset < 0 || uint32_t(colourOffset) + 4 > stride)
+				return false;
+			SZero diffuse{true, true};
+			for (uint32_t i = 0; i < count; ++i)
+			{
+				uint32_t c;
+				std::memcpy(&c, vertices + size_t(i) * stride + size_t(colourOffset), sizeof(c));
+				diffuse.rgb = diffuse.rgb && (c & 0x00FFFFFFu) == 0;
+				diffuse.alpha = diffuse.alpha && (c >> 24) == 0;
+			}
+			// The stage chain as the programs run it.
+			SZero current = diffuse;
+			for (uint32_t s = 0; s < kFixedStages; ++s)
+			{
+				const uint32_t* ts = d.stageStates[s];
+				if (ts[TS(ETextureStageState::ColorOp)] <= OpDisable)
+					break;
+				if (!d.textures[s] || d.textures[s]->eType != ETextureType::Texture2D)
+					continue;
+				const SZero rgb = OpZero(ts[TS(ETextureStageState::ColorOp)],
+				                         ArgZero(ts[TS(ETextureStageState::ColorArg1)], diffuse, current),
+				                         ArgZero(ts[TS(ETextureStageState::ColorArg2)], diffuse, current));
+				const SZero alpha = ts[TS(ETextureStageState::AlphaOp)] <= OpDisable
+				                        ? current
+				                        : OpZero(ts[TS(ETextureStageState::AlphaOp)],
+				                                 ArgZero(ts[TS(ETextureStageState::AlphaArg1)], diffuse, current),
+				                                 ArgZero(ts[TS(ETextureStageState::AlphaArg2)], diffuse, current));
+				current = {rgb.rgb, alpha.alpha};
+			}
+			return keepsOnZeroAlpha ? current.alpha : current.alpha && current.rgb;
+		}
+	}
+
 	void FlushBatch(Device::Impl& d)
 	{
 		if (!d.bBatch)
@@ -1943,6 +2057,12 @@ namespace gfx
 		                    uint32_t(positionOffset) + 12 <= stride && w[3] == 0.0f && w[7] == 0.0f &&
 		                    w[11] == 0.0f && w[15] == 1.0f &&
 		                    ((type == EPrimitive::TriangleStrip && prims == 2) || type == EPrimitive::TriangleList);
+		if (gather && IsInvisibleDraw(d, static_cast<const uint8_t*>(vertices), type == EPrimitive::TriangleStrip ? 4 : count,
+		                              stride))
+		{
+			d.pStream = nullptr;
+			return true;
+		}
 		if (gather)
 		{
 			SBatchKey key;

@@ -278,6 +278,9 @@ namespace gfx
 		// depth surfaces made by CreateRenderTarget / CreateDepthSurface still exist.
 		bool Reset(const PresentParams& params);
 		bool Present();
+		// The frames presented from here on are the ones the frame figures (FLOEBRAWL_FRAME_STATS)
+		// describe: the program calls this when its loading is over.
+		void StartFrameFigures();
 
 		bool BeginScene();
 		bool EndScene();

@@ -4,6 +4,7 @@
 #include "platform/GraphicsInternal.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -310,40 +311,104 @@ namespace gfx
 		return program;
 	}
 
+	namespace
+	{
+		bool LinkFixed(const std::string& fragment, SFixedProgram& ff)
+		{
+			std::string vl, fl, ll;
+			ff.uProgram = CompileProgram(std::string(kVertexPrelude) + "#undef main\n" + kFixedVertex, fragment, vl, fl, ll);
+			if (!ff.uProgram)
+			{
+				SetLastError(vl + fl + ll);
+				return false;
+			}
+			GLuint p = ff.uProgram;
+			ff.iWorld = glGetUniformLocation(p, "mx_World");
+			ff.iViewProj = glGetUniformLocation(p, "mx_ViewProj");
+			ff.iHalfPixel = glGetUniformLocation(p, "mx_HalfPixel");
+			ff.iClip = glGetUniformLocation(p, "mx_ClipPlane");
+			ff.iAlphaFunc = glGetUniformLocation(p, "mx_AlphaFunc");
+			ff.iAlphaRef = glGetUniformLocation(p, "mx_AlphaRef");
+			ff.iTFactor = glGetUniformLocation(p, "mx_TFactor");
+			ff.iColorOp = glGetUniformLocation(p, "mx_ColorOp");
+			ff.iColorArg1 = glGetUniformLocation(p, "mx_ColorArg1");
+			ff.iColorArg2 = glGetUniformLocation(p, "mx_ColorArg2");
+			ff.iAlphaOp = glGetUniformLocation(p, "mx_AlphaOp");
+			ff.iAlphaArg1 = glGetUniformLocation(p, "mx_AlphaArg1");
+			ff.iAlphaArg2 = glGetUniformLocation(p, "mx_AlphaArg2");
+			ff.iHasTex = glGetUniformLocation(p, "mx_HasTex");
+			ff.iTexCoord = glGetUniformLocation(p, "mx_TexCoordIndex");
+			glUseProgram(p);
+			for (int i = 0; i < 4; ++i)
+			{
+				char n[16];
+				std::snprintf(n, sizeof(n), "mx_Stage%d", i);
+				if (GLint at = glGetUniformLocation(p, n); at >= 0)
+					glUniform1i(at, i);
+			}
+			return true;
+		}
+
+		// The stage functions of the general program, without its uniform tables and main.
+		std::string FixedFunctions()
+		{
+			const std::string all = kFixedFragment;
+			const size_t from = all.find("vec4 Arg(");
+			const size_t to = all.find("bool Stage(");
+			return all.substr(from, to - from);
+		}
+	}
+
 	bool MakeFixedProgram(SFixedProgram& ff)
 	{
-		std::string vl, fl, ll;
-		ff.uProgram = CompileProgram(std::string(kVertexPrelude) + "#undef main\n" + kFixedVertex,
-		                             std::string(kFragmentPrelude) + kFixedFragment + kFragmentEpilogue, vl, fl, ll);
-		if (!ff.uProgram)
+		return LinkFixed(std::string(kFragmentPrelude) + kFixedFragment + kFragmentEpilogue, ff);
+	}
+
+	bool MakeFixedVariant(const SFixedKey& key, SFixedProgram& ff)
+	{
+		// The same chain as the general program's main, unrolled with the values in place:
+		// a stage that is off ends the chain, a stage without a texture is passed over.
+		const auto at = [&](int row, uint32_t stage) { return key[size_t(row) * kFixedStages + stage]; };
+		std::string body;
+		for (uint32_t i = 0; i < kFixedStages; ++i)
 		{
-			SetLastError(vl + fl + ll);
-			return false;
+			if (at(0, i) <= 1)
+				break;
+			if (at(6, i) == 0)
+				continue;
+			char text[640];
+			std::snprintf(text, sizeof(text),
+			              "    {\n"
+			              "        vec4 tex = texture(mx_Stage%u, %s);\n"
+			              "        vec3 rgb = Op(%d, Arg(%d, tex, c), Arg(%d, tex, c)).rgb;\n"
+			              "        float a = %s;\n"
+			              "        c = vec4(rgb, a);\n"
+			              "    }\n",
+			              i, at(7, i) == 0 ? "v_Tex0" : "v_Tex1", at(0, i), at(1, i), at(2, i), "%ALPHA%");
+			std::string stage = text;
+			char alpha[160];
+			if (at(3, i) <= 1)
+				std::snprintf(alpha, sizeof(alpha), "c.a");
+			else
+				std::snprintf(alpha, sizeof(alpha), "Op(%d, Arg(%d, tex, c), Arg(%d, tex, c)).a", at(3, i), at(4, i),
+				              at(5, i));
+			stage.replace(stage.find("%ALPHA%"), 7, alpha);
+			body += stage;
 		}
-		GLuint p = ff.uProgram;
-		ff.iWorld = glGetUniformLocation(p, "mx_World");
-		ff.iViewProj = glGetUniformLocation(p, "mx_ViewProj");
-		ff.iHalfPixel = glGetUniformLocation(p, "mx_HalfPixel");
-		ff.iClip = glGetUniformLocation(p, "mx_ClipPlane");
-		ff.iAlphaFunc = glGetUniformLocation(p, "mx_AlphaFunc");
-		ff.iAlphaRef = glGetUniformLocation(p, "mx_AlphaRef");
-		ff.iTFactor = glGetUniformLocation(p, "mx_TFactor");
-		ff.iColorOp = glGetUniformLocation(p, "mx_ColorOp");
-		ff.iColorArg1 = glGetUniformLocation(p, "mx_ColorArg1");
-		ff.iColorArg2 = glGetUniformLocation(p, "mx_ColorArg2");
-		ff.iAlphaOp = glGetUniformLocation(p, "mx_AlphaOp");
-		ff.iAlphaArg1 = glGetUniformLocation(p, "mx_AlphaArg1");
-		ff.iAlphaArg2 = glGetUniformLocation(p, "mx_AlphaArg2");
-		ff.iHasTex = glGetUniformLocation(p, "mx_HasTex");
-		ff.iTexCoord = glGetUniformLocation(p, "mx_TexCoordIndex");
-		glUseProgram(p);
-		for (int i = 0; i < 4; ++i)
-		{
-			char n[16];
-			std::snprintf(n, sizeof(n), "mx_Stage%d", i);
-			glUniform1i(glGetUniformLocation(p, n), i);
-		}
-		return true;
+		const bool alphaTest = key[8 * kFixedStages] != 0;
+		const std::string fragment = std::string(kFragmentPrelude) +
+		                             "in vec4 v_Color;\n"
+		                             "in vec2 v_Tex0;\n"
+		                             "in vec2 v_Tex1;\n"
+		                             "uniform sampler2D mx_Stage0;\n"
+		                             "uniform sampler2D mx_Stage1;\n"
+		                             "uniform sampler2D mx_Stage2;\n"
+		                             "uniform sampler2D mx_Stage3;\n"
+		                             "uniform vec4 mx_TFactor;\n" +
+		                             FixedFunctions() + "void main()\n{\n    vec4 c = v_Color;\n" + body +
+		                             "    mx_FragColor = c;\n}\n" +
+		                             (alphaTest ? kFragmentEpilogue : "\n#undef main\nvoid main() { mx_UserMain(); }\n");
+		return LinkFixed(fragment, ff);
 	}
 
 	bool MakeCopyProgram()

@@ -5,6 +5,8 @@
 
 #include <epoxy/gl.h>
 
+#include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,18 @@ namespace gfx
 		GLint  iAlphaArg2 = -1, iHasTex = -1, iTexCoord = -1;
 	};
 
+	// What a fixed-function program is made for: per stage colour op and arguments, alpha op
+	// and arguments, whether a 2D texture is bound and which coordinate set it reads, and
+	// whether the alpha test is on. Each such combination gets a program of its own with the
+	// values written into it, so a pixel runs only the stages that are set.
+	using SFixedKey = std::array<GLint, 8 * kFixedStages + 1>;
+
+	struct SFixedVariant
+	{
+		SFixedProgram      ff;
+		SFixedUniformCache cache;
+	};
+
 	// Uniforms every program made by the device carries.
 	struct SBuiltinUniforms
 	{
@@ -180,7 +194,6 @@ namespace gfx
 		GLuint        uCurrentVao = 0;
 		// User-pointer draws append to these rings; a full ring is orphaned and starts over.
 		uint32_t      uUpVboOffset = 0, uUpIboOffset = 0;
-		SFixedUniformCache ffCache;
 		// The draw being gathered: its key, its vertices (world space, triangle list).
 		bool                 bBatch = false;
 		SBatchKey            batchKey{};
@@ -192,7 +205,9 @@ namespace gfx
 		size_t                     uParkedBytes = 0;
 		GLuint        samplers[kMaxStages] = {};
 
-		SFixedProgram ff;
+		SFixedProgram ff;  // the general program: every combination, chosen by uniforms
+		SFixedUniformCache ffCache;
+		std::map<SFixedKey, SFixedVariant> ffVariants;
 		GLuint        uCopyProgram = 0;
 		GLint         iCopySampler = -1;
 		// While an effect pass is active its program draws, with these built-ins.
@@ -204,6 +219,7 @@ namespace gfx
 		bool                      bKeepStats = false;
 		uint64_t                  uLastPresentNs = 0;
 		std::vector<SFrameRecord> frameRecords;
+		size_t                    uFiguresFrom = 0;  // the first record the figures count
 		double                    fFirstPresentS = -1.0, fLastPresentS = -1.0;  // after the process started
 
 		std::vector<Texture*>      liveTextures;
@@ -239,6 +255,9 @@ namespace gfx
 	extern const char* const kFragmentEpilogue;
 
 	bool MakeFixedProgram(SFixedProgram& ff);
+	// The program for one combination of stage settings; false (and no program) when it
+	// does not compile, in which case the general program draws.
+	bool MakeFixedVariant(const SFixedKey& key, SFixedProgram& ff);
 	bool MakeCopyProgram();
 	void DestroyEffectObjects(Effect* e);
 }

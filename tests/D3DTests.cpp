@@ -1,6 +1,7 @@
 // D3DTests.cpp -- the engine's device wrapper: creation from the core's settings, fixed states, clip planes, loss and reset.
 #include "engine/mxCD3D.h"
 #include "engine/mxCMatrix.h"
+#include "engine/mxCVector3.h"
 #include "engine/mxCVector4.h"
 #include "tests/EngineGraphicsTestSupport.h"
 
@@ -126,6 +127,40 @@ TEST_F(D3DTest, ClipPlaneIsMovedIntoClipSpaceOnRequest)
 	EXPECT_FLOAT_EQ(p[0], -0.5f);
 	EXPECT_FLOAT_EQ(p[1], 0.0f);
 	EXPECT_FLOAT_EQ(p[3], 0.5f);
+}
+
+// A sphere wholly on the cut-away side of an enabled world-space plane need not be drawn;
+// anything the plane only cuts, a plane that is off, or one whose world form is unknown
+// (given straight to the device) keeps it.
+TEST_F(D3DTest, OnlySpheresWhollyBehindAnEnabledWorldPlaneAreClippedAway)
+{
+	MakeWindow(64, 64);
+	mxCD3D* d3d = m_Core.GetD3D();
+	ASSERT_TRUE(d3d->CreateDevice(0, 0));
+	mxCMatrix viewProj;
+	viewProj.Scaling(2, 1, 1);
+	gfx::Device* device = d3d->GetDevice();
+	// Keeps y >= 1 (the normal is not unit: distances scale with it).
+	d3d->SetClipPlane(mxCVector4(0, 2, 0, -2), 0, &viewProj);
+	const struct
+	{
+		float    y, radius;
+		uint32_t enabled;
+		bool     clipped;
+	} cases[] = {
+	    {0.0f, 0.5f, 1, true},   {0.0f, 1.5f, 1, false}, {2.0f, 0.5f, 1, false},
+	    {0.0f, 0.5f, 0, false},  {0.0f, 0.5f, 2, false}, {-100.0f, 1.0f, 1, true},
+	};
+	for (const auto& c : cases)
+	{
+		device->SetRenderState(ERenderState::ClipPlaneEnable, c.enabled);
+		EXPECT_EQ(d3d->IsClippedAway(mxCVector3(5, c.y, 0), c.radius), c.clipped)
+		    << "y " << c.y << " radius " << c.radius << " planes " << c.enabled;
+	}
+	d3d->SetClipPlane(mxCVector4(0, 2, 0, -2), 0, nullptr);
+	device->SetRenderState(ERenderState::ClipPlaneEnable, 1);
+	EXPECT_FALSE(d3d->IsClippedAway(mxCVector3(5, 0, 0), 0.5f)) << "a plane given in the device's own space";
+	device->SetRenderState(ERenderState::ClipPlaneEnable, 0);
 }
 
 TEST_F(D3DTest, ShutdownLogsAndLeavesTheWrapperZero)

@@ -686,4 +686,109 @@ TEST_F(GraphicsDeviceTest, MissingMipLevelsAreTheMeanOfTheLevelAbove)
 		m_pDevice->ReleaseTexture(tex);
 	}
 	m_pDevice->SetSamplerState(0, ESamplerState::MipFilter, FilterNone);
+
+// Each combination of stage settings draws with a program of its own: chains of two stages,
+// a stage without a texture in the middle and one reading the second coordinate set must come
+// out as the general rules say.
+TEST_F(GraphicsDeviceTest, MultiStageChainsFollowTheFixedFunctionRules)
+{
+	ASSERT_TRUE(OpenDevice(32, 32)) << LastError();
+	const uint32_t red = 0xFFFF0000, halfGrey = 0x80808080;
+	Device::ImageData a{EFormat::A8R8G8B8, 1, 1, 1, 1, reinterpret_cast<const uint8_t*>(&red), sizeof(red)};
+	Device::ImageData b{EFormat::A8R8G8B8, 1, 1, 1, 1, reinterpret_cast<const uint8_t*>(&halfGrey), sizeof(halfGrey)};
+	Texture* texA = m_pDevice->CreateTexture(ETextureType::Texture2D, a, 1, 1, 1);
+	Texture* texB = m_pDevice->CreateTexture(ETextureType::Texture2D, b, 1, 1, 1);
+	ASSERT_TRUE(texA && texB) << LastError();
+	const struct
+	{
+		const char* name;
+		bool        secondTexture;
+		uint32_t    op1, arg1, arg2, alphaOp1;
+		uint32_t    diffuse, expected;
+	} cases[] = {
+	    {"red x grey", true, OpModulate, ArgTexture, ArgCurrent, OpDisable, 0xFFFFFFFF, 0xFF800000},
+	    {"red + grey", true, OpAdd, ArgTexture, ArgCurrent, OpDisable, 0xFFFFFFFF, 0xFFFF8080},
+	    {"grey selected", true, OpSelectArg1, ArgTexture, ArgCurrent, OpDisable, 0xFFFFFFFF, 0xFF808080},
+	    {"diffuse back", true, OpSelectArg2, ArgTexture, ArgDiffuse, OpDisable, 0xFF00FF00, 0xFF00FF00},
+	    // A stage with nothing bound is passed over, whatever its op says.
+	    {"no texture on stage 1", false, OpSelectArg2, ArgTexture, ArgDiffuse, OpDisable, 0xFF00FF00, 0xFFFF0000},
+	};
+	for (const auto& c : cases)
+	{
+		m_pDevice->Clear(ClearTarget | ClearZBuffer, 0xFF000000, 1.0f, 0);
+		m_pDevice->SetTexture(0, texA);
+		m_pDevice->SetTexture(1, c.secondTexture ? texB : nullptr);
+		m_pDevice->SetTextureStageState(0, ETextureStageState::ColorOp, OpSelectArg1);
+		m_pDevice->SetTextureStageState(0, ETextureStageState::ColorArg1, ArgTexture);
+		m_pDevice->SetTextureStageState(0, ETextureStageState::AlphaOp, OpSelectArg1);
+		m_pDevice->SetTextureStageState(1, ETextureStageState::ColorOp, c.op1);
+		m_pDevice->SetTextureStageState(1, ETextureStageState::ColorArg1, c.arg1);
+		m_pDevice->SetTextureStageState(1, ETextureStageState::ColorArg2, c.arg2);
+		m_pDevice->SetTextureStageState(1, ETextureStageState::AlphaOp, c.alphaOp1);
+		m_pDevice->SetTextureStageState(1, ETextureStageState::TexCoordIndex, 0);
+		DrawQuad(16, 16, 32, 32, c.diffuse);
+		const uint32_t got = ReadBack().At(16, 16);
+		EXPECT_TRUE(Near(got, c.expected)) << c.name << ": " << std::hex << got;
+	}
+	m_pDevice->SetTexture(0, nullptr);
+	m_pDevice->SetTexture(1, nullptr);
+	m_pDevice->SetTextureStageState(1, ETextureStageState::ColorOp, OpDisable);
+	m_pDevice->ReleaseTexture(texA);
+	m_pDevice->ReleaseTexture(texB);
+}
+
+// A fully clear overlay is not drawn at all, but every quad that can change a colour, an alpha
+// or a depth value still is, whatever its vertex alpha says.
+TEST_F(GraphicsDeviceTest, OnlyDrawsThatCannotChangeAnythingAreDropped)
+{
+	ASSERT_TRUE(OpenDevice(32, 32)) << LastError();
+	const uint32_t opaqueBlue = 0xFF0000FF;
+	Device::ImageData img{EFormat::A8R8G8B8, 1, 1, 1, 1, reinterpret_cast<const uint8_t*>(&opaqueBlue), sizeof(opaqueBlue)};
+	Texture* tex = m_pDevice->CreateTexture(ETextureType::Texture2D, img, 1, 1, 1);
+	ASSERT_NE(tex, nullptr) << LastError();
+	const struct
+	{
+		const char* name;
+		uint32_t    src, dest;
+		bool        textureAlpha, depthWrite;
+		uint32_t    diffuse, expected;
+	} cases[] = {
+	    {"clear over", BlendSrcAlpha, BlendInvSrcAlpha, false, false, 0x00FFFFFF, 0xFF404040},
+	    {"black added", BlendOne, BlendOne, false, false, 0x00000000, 0xFF404040},
+	    {"colour added with zero alpha", BlendOne, BlendOne, false, false, 0x00200000, 0xFF604040},
+	    {"alpha from the texture", BlendSrcAlpha, BlendInvSrcAlpha, true, false, 0x00FFFFFF, 0xFF4040FF},
+	    // Clear, but it writes depth: the grey quad behind it must then be hidden.
+	    {"clear but writes depth", BlendSrcAlpha, BlendInvSrcAlpha, false, true, 0x00FFFFFF, 0xFF000000},
+	};
+	for (const auto& c : cases)
+	{
+		m_pDevice->SetRenderState(ERenderState::AlphaBlendEnable, 0);
+		m_pDevice->SetRenderState(ERenderState::ZEnable, 1);
+		m_pDevice->SetRenderState(ERenderState::ZWriteEnable, 1);
+		m_pDevice->Clear(ClearTarget | ClearZBuffer, 0xFF000000, 1.0f, 0);
+		m_pDevice->SetRenderState(ERenderState::ZWriteEnable, c.depthWrite ? 1 : 0);
+		m_pDevice->SetRenderState(ERenderState::AlphaBlendEnable, 1);
+		m_pDevice->SetRenderState(ERenderState::SrcBlend, c.src);
+		m_pDevice->SetRenderState(ERenderState::DestBlend, c.dest);
+		m_pDevice->SetTexture(0, c.textureAlpha ? tex : nullptr);
+		m_pDevice->SetTextureStageState(0, ETextureStageState::ColorOp, OpSelectArg1);
+		m_pDevice->SetTextureStageState(0, ETextureStageState::ColorArg1, ArgTexture);
+		m_pDevice->SetTextureStageState(0, ETextureStageState::AlphaOp, OpSelectArg1);
+		m_pDevice->SetTextureStageState(0, ETextureStageState::AlphaArg1, ArgTexture);
+		DrawQuad(16, 16, 32, 32, c.diffuse);  // depth 0
+		// Then a grey quad behind it (depth 0.5), added onto black: 0x40 where it is not hidden.
+		m_pDevice->SetTexture(0, nullptr);
+		m_pDevice->SetRenderState(ERenderState::ZWriteEnable, 1);
+		m_pDevice->SetRenderState(ERenderState::SrcBlend, BlendOne);
+		m_pDevice->SetRenderState(ERenderState::DestBlend, BlendOne);
+		gfxtest::SScreenVertex v[4];
+		gfxtest::Quad(v, 16, 16, 32, 32, 0xFF404040);
+		for (auto& p : v)
+			p.z = 0.5f;
+		m_pDevice->DrawPrimitiveUP(EPrimitive::TriangleStrip, 2, v, sizeof(v[0]));
+		const uint32_t got = ReadBack().At(16, 16);
+		EXPECT_TRUE(Near(got, c.expected)) << c.name << ": " << std::hex << got;
+	}
+	m_pDevice->SetTexture(0, nullptr);
+	m_pDevice->ReleaseTexture(tex);
 }

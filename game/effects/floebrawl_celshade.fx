@@ -33,17 +33,30 @@ sampler g_SamplerSpecular = g_Specularmap;
 
 shared vertex
 {
-	// A point (w = 1) or direction (w = 0) through the four weighted bones of the palette.
-	// Unlike the engine's CPU skinning every weight counts, zero or not.
-	vec3 Skin(vec4 q, ivec4 rows)
+	// The four weighted bones of the palette blended into one 3 x 4 matrix (rows r0, r1, r2).
+	// Blending the matrices first gives the same points as blending the four transformed
+	// points, and a vertex that goes through it several times (position, normal, tangent,
+	// binormal) fetches its bones once. Unlike the engine's CPU skinning every weight counts,
+	// zero or not.
+	void BlendBones(ivec4 rows, out vec4 r0, out vec4 r1, out vec4 r2)
 	{
-		vec3 r = vec3(0.0);
+		r0 = vec4(0.0);
+		r1 = vec4(0.0);
+		r2 = vec4(0.0);
 		for (int k = 0; k < 4; ++k)
 		{
 			int i = rows[k];
-			r += mx_BlendWeight[k] * vec3(dot(q, g_MatrixBlend[i]), dot(q, g_MatrixBlend[i + 1]), dot(q, g_MatrixBlend[i + 2]));
+			float w = mx_BlendWeight[k];
+			r0 += w * g_MatrixBlend[i];
+			r1 += w * g_MatrixBlend[i + 1];
+			r2 += w * g_MatrixBlend[i + 2];
 		}
-		return r;
+	}
+
+	// A point (w = 1) or direction (w = 0) through a blended bone matrix.
+	vec3 Skin(vec4 q, vec4 r0, vec4 r1, vec4 r2)
+	{
+		return vec3(dot(q, r0), dot(q, r1), dot(q, r2));
 	}
 
 	// The index bytes come through the colour element; back in byte order they give 3i.
@@ -63,7 +76,11 @@ shared vertex
 		// Inflated in model space, before skinning, so the rim is as thick on every bone.
 		vec3 q = mx_Position.xyz + mx_Normal * g_CelOutlineSize;
 		if (skinned)
-			q = Skin(vec4(q, 1.0), PaletteRows());
+		{
+			vec4 r0, r1, r2;
+			BlendBones(PaletteRows(), r0, r1, r2);
+			q = Skin(vec4(q, 1.0), r0, r1, r2);
+		}
 		gl_Position = g_MatrixWorldViewProj * vec4(q, 1.0);
 		v_Color = vec4(0.0);
 		v_Tex0 = vec2(0.0);
@@ -80,11 +97,12 @@ shared vertex
 		vec3 binormal = mx_Binormal;
 		if (skinned)
 		{
-			ivec4 rows = PaletteRows();
-			position = Skin(vec4(position, 1.0), rows);
-			normal = normalize(Skin(vec4(normal, 0.0), rows));
-			tangent = normalize(Skin(vec4(tangent, 0.0), rows));
-			binormal = normalize(Skin(vec4(binormal, 0.0), rows));
+			vec4 r0, r1, r2;
+			BlendBones(PaletteRows(), r0, r1, r2);
+			position = Skin(vec4(position, 1.0), r0, r1, r2);
+			normal = normalize(Skin(vec4(normal, 0.0), r0, r1, r2));
+			tangent = normalize(Skin(vec4(tangent, 0.0), r0, r1, r2));
+			binormal = normalize(Skin(vec4(binormal, 0.0), r0, r1, r2));
 		}
 		gl_Position = g_MatrixWorldViewProj * vec4(position, 1.0);
 		mat3 world = mat3(g_MatrixWorld);

@@ -6,11 +6,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
 namespace
 {
+	std::string g_Directory;
+
+	void RemoveDirectory()
+	{
+		std::error_code ignored;
+		std::filesystem::remove_all(g_Directory, ignored);
+	}
+
 	void WriteInput(const uint8_t* data, size_t size)
 	{
 		FILE* file = std::fopen("Settings.xml", "wb");
@@ -34,9 +43,16 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-	char pattern[] = "/tmp/fuzz_launcher-XXXXXX";
-	if (!mkdtemp(pattern) || chdir(pattern) != 0)
+	// The dialog reads and saves a real file (stat, parse, write, fsync, rename), so it works
+	// in memory-backed tmpfs where there is one: the same calls, without waiting for a disk
+	// on every run. Elsewhere the system's temporary folder does.
+	std::error_code error;
+	const bool shm = std::filesystem::is_directory("/dev/shm", error) && access("/dev/shm", W_OK) == 0;
+	std::string pattern = std::string(shm ? "/dev/shm" : "/tmp") + "/fuzz_launcher-XXXXXX";
+	if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0)
 		std::abort();
+	g_Directory = pattern;
+	std::atexit(RemoveDirectory);
 	return 0;
 }
 

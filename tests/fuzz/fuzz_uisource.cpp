@@ -5,15 +5,17 @@
 
 #include <sanitizer/lsan_interface.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 
 namespace
 {
+	constexpr int kCanvasSide = 12;
+
 	char g_Directory[] = "/tmp/fuzz_uisource-XXXXXX";
 
 	void RemoveDirectory()
@@ -38,10 +40,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-	std::ofstream("ui.txt", std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+	// The description is read from memory, line by line as Load reads a file.
 	CUiSource source;
 	std::string error;
-	const bool loaded = source.Load("ui.txt", error);
+	const bool loaded = source.LoadText(std::string(reinterpret_cast<const char*>(data), size), "ui.txt", error);
 	if (!loaded && error.empty())
 		std::abort(); // a refusal always says why
 	for (const SUiPicture& picture : source.GetPictures())
@@ -51,7 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		// Large pictures are valid but slow to paint; their commands are the same as a small one's.
 		if (int64_t(picture.PixelWidth()) * picture.PixelHeight() > 128 * 128)
 			continue;
-		CCanvas canvas(picture.PixelWidth(), picture.PixelHeight());
+		// Every command is run in full, at the picture's scale, on a canvas cut to its top-left
+		// corner: the painter bounds each shape, text box and pattern by the canvas, so what a
+		// run costs is that area, while parsing the words, building the shapes and clipping
+		// them take the same paths as on the whole picture.
+		CCanvas canvas(std::min(picture.PixelWidth(), kCanvasSide), std::min(picture.PixelHeight(), kCanvasSide));
 		CUiPainter painter(canvas, picture.fScale, source.GetColours(), "Comfortaa");
 		for (const SUiCommand& command : picture.Commands)
 		{

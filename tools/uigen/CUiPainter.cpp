@@ -231,18 +231,24 @@ bool CUiPainter::Text(float lx, float ly, float size, const std::string& align, 
 			pen += g.advance;
 			continue;
 		}
-		for (int gy = 0; gy < g.height; ++gy)
-			for (int gx = 0; gx < g.width; ++gx)
+		// Only the glyph's rows and columns inside the box: a large letter mostly off the
+		// canvas costs what it covers there, not its whole bitmap.
+		const int originX = pen + g.left - boxX, originY = baseline - g.top - boxY;
+		const int gx0 = std::max(0, -originX), gx1 = std::min(int(g.width), boxW - originX);
+		const int gy0 = std::max(0, -originY), gy1 = std::min(int(g.height), boxH - originY);
+		for (int gy = gy0; gy < gy1; ++gy)
+			for (int gx = gx0; gx < gx1; ++gx)
 			{
-				const int mx = pen + g.left + gx - boxX, my = baseline - g.top + gy - boxY;
-				if (mx < 0 || my < 0 || mx >= boxW || my >= boxH)
-					continue;
+				const int mx = originX + gx, my = originY + gy;
 				float& m = mask[size_t(my) * boxW + mx];
 				m = std::min(1.0f, m + atlas[size_t(g.y + gy) * atlasWidth + g.x + gx] / 255.0f);
 			}
 		pen += g.advance;
 	}
 
+	// The box's part on the canvas: the margin beyond it only feeds the outline.
+	const int canvasX0 = std::max(0, -boxX), canvasX1 = std::min(boxW, m_Canvas.Width() - boxX);
+	const int canvasY0 = std::max(0, -boxY), canvasY1 = std::min(boxH, m_Canvas.Height() - boxY);
 	if (radius > 0)
 	{
 		// The outline is the coverage grown by a disc; only edge pixels need to spread it.
@@ -252,9 +258,17 @@ bool CUiPainter::Text(float lx, float ly, float size, const std::string& align, 
 			for (int dx = -k; dx <= k; ++dx)
 				kernel[size_t(dy + k) * (2 * k + 1) + dx + k] =
 				    std::clamp(radius + 0.5f - std::hypot(float(dx), float(dy)), 0.0f, 1.0f);
+		// A soft drop shadow under the outline gives the letters some weight on light ground.
+		const int drop = std::max(1, int(std::lround(radius * 0.45f)));
+		// The outline is only read where it is blended: the box's part on the canvas, and for
+		// the shadow the rows drop above it. Only those pixels are grown, from the edge pixels
+		// within the disc's reach of them; a large outline mostly off the canvas so costs
+		// what lands on it.
+		const int needX0 = canvasX0, needX1 = canvasX1;
+		const int needY0 = std::max(0, canvasY0 - drop), needY1 = canvasY1;
 		std::vector<float> outline(mask);
-		for (int my = 0; my < boxH; ++my)
-			for (int mx = 0; mx < boxW; ++mx)
+		for (int my = std::max(0, needY0 - k); my < std::min(boxH, needY1 + k); ++my)
+			for (int mx = std::max(0, needX0 - k); mx < std::min(boxW, needX1 + k); ++mx)
 			{
 				const float m = mask[size_t(my) * boxW + mx];
 				if (m <= 0)
@@ -264,38 +278,28 @@ bool CUiPainter::Text(float lx, float ly, float size, const std::string& align, 
 				                   mask[size_t(my - 1) * boxW + mx] >= 1.0f && mask[size_t(my + 1) * boxW + mx] >= 1.0f;
 				if (inner)
 					continue;
-				for (int dy = -k; dy <= k; ++dy)
-				{
-					const int oy = my + dy;
-					if (oy < 0 || oy >= boxH)
-						continue;
-					for (int dx = -k; dx <= k; ++dx)
+				for (int oy = std::max(my - k, needY0); oy < std::min(my + k + 1, needY1); ++oy)
+					for (int ox = std::max(mx - k, needX0); ox < std::min(mx + k + 1, needX1); ++ox)
 					{
-						const int ox = mx + dx;
-						if (ox < 0 || ox >= boxW)
-							continue;
 						float& o = outline[size_t(oy) * boxW + ox];
-						o = std::max(o, m * kernel[size_t(dy + k) * (2 * k + 1) + dx + k]);
+						o = std::max(o, m * kernel[size_t(oy - my + k) * (2 * k + 1) + ox - mx + k]);
 					}
-				}
 			}
-		// A soft drop shadow under the outline gives the letters some weight on light ground.
-		const int drop = std::max(1, int(std::lround(radius * 0.45f)));
 		SColour shadow = m_Ink;
 		shadow.a *= 0.4f;
-		for (int my = 0; my < boxH; ++my)
-			for (int mx = 0; mx < boxW; ++mx)
+		for (int my = canvasY0; my < canvasY1; ++my)
+			for (int mx = canvasX0; mx < canvasX1; ++mx)
 			{
 				const int sy = my - drop;
 				if (sy >= 0)
 					m_Canvas.Blend(boxX + mx, boxY + my, shadow, outline[size_t(sy) * boxW + mx]);
 			}
-		for (int my = 0; my < boxH; ++my)
-			for (int mx = 0; mx < boxW; ++mx)
+		for (int my = canvasY0; my < canvasY1; ++my)
+			for (int mx = canvasX0; mx < canvasX1; ++mx)
 				m_Canvas.Blend(boxX + mx, boxY + my, m_Ink, outline[size_t(my) * boxW + mx]);
 	}
-	for (int my = 0; my < boxH; ++my)
-		for (int mx = 0; mx < boxW; ++mx)
+	for (int my = canvasY0; my < canvasY1; ++my)
+		for (int mx = canvasX0; mx < canvasX1; ++mx)
 			m_Canvas.Blend(boxX + mx, boxY + my, fill, mask[size_t(my) * boxW + mx]);
 	return true;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 namespace
 {
@@ -93,6 +94,17 @@ bool CUiSource::Load(const std::string& path, std::string& error)
 		error = path + ": cannot be read";
 		return false;
 	}
+	return Read(in, path, error);
+}
+
+bool CUiSource::LoadText(const std::string& text, const std::string& name, std::string& error)
+{
+	std::istringstream in(text);
+	return Read(in, name, error);
+}
+
+bool CUiSource::Read(std::istream& in, const std::string& path, std::string& error)
+{
 	std::string line;
 	int number = 0;
 	SUiPicture* open = nullptr;

@@ -19,6 +19,7 @@
 
 #include "tools/common/CCanvas.h"
 
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,6 +53,8 @@ class CUiSource
 public:
 	// Adds one description file; false with "file:line: reason" on the first error.
 	bool Load(const std::string& path, std::string& error);
+	// The same for a description already in memory; name stands for the file in messages.
+	bool LoadText(const std::string& text, const std::string& name, std::string& error);
 
 	const std::map<std::string, SColour>& GetColours() const { return m_Colours; }
 	const std::string& GetFace() const { return m_Face; }
@@ -61,6 +64,8 @@ public:
 	static bool Split(const std::string& line, std::vector<std::string>& words);
 
 private:
+	bool Read(std::istream& in, const std::string& path, std::string& error);
+
 	std::map<std::string, SColour> m_Colours;
 	std::string m_Face;
 	std::vector<SUiPicture> m_Pictures;
