@@ -686,6 +686,7 @@ TEST_F(GraphicsDeviceTest, MissingMipLevelsAreTheMeanOfTheLevelAbove)
 		m_pDevice->ReleaseTexture(tex);
 	}
 	m_pDevice->SetSamplerState(0, ESamplerState::MipFilter, FilterNone);
+}
 
 // Each combination of stage settings draws with a program of its own: chains of two stages,
 // a stage without a texture in the middle and one reading the second coordinate set must come
