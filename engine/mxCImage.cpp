@@ -183,6 +183,106 @@ namespace
 	}
 }
 
+namespace
+{
+	// True-colour TGA files of 24 or 32 bits, plain or run-length coded, without a colour
+	// map, read straight into B,G,R,A rows (TGA's own byte order). Every texture the game
+	// ships is one of these; the rest go through stb_image. Returns false when the file is
+	// another kind; the pixel data has already been found complete.
+	bool DecodeTrueColourTga(const uint8_t* data, uint32_t size, std::vector<uint8_t>& out)
+	{
+		const uint32_t idLength = data[0], mapType = data[1], type = data[2];
+		const uint32_t width = uint32_t(data[12]) | uint32_t(data[13]) << 8;
+		const uint32_t height = uint32_t(data[14]) | uint32_t(data[15]) << 8;
+		const uint32_t bits = data[16], descriptor = data[17];
+		if (mapType != 0 || (type != 2 && type != 10) || (bits != 24 && bits != 32) || (descriptor & 0x10) ||
+		    width == 0 || height == 0)
+			return false;
+		const uint32_t pixelBytes = bits / 8;
+		const size_t pixels = size_t(width) * height;
+		const bool bottomUp = !(descriptor & 0x20);
+		const uint8_t* in = data + 18 + idLength;
+		const uint8_t* const end = data + size;
+		out.resize(pixels * 4);
+		// Pixels are written row by row straight to their place, whichever way the rows
+		// are stored; a packet may run on into the next row.
+		const size_t row = size_t(width) * 4;
+		uint32_t y = 0, x = 0;
+		uint8_t* o = out.data() + (bottomUp ? height - 1 : 0) * row;
+		auto texel = [pixelBytes](const uint8_t* px)
+		{
+			return uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16 |
+			       (pixelBytes == 4 ? uint32_t(px[3]) : 255u) << 24;
+		};
+		// Advances past n pixels just written in this row (n never crosses its end).
+		auto advance = [&](uint32_t n)
+		{
+			x += n;
+			o += size_t(n) * 4;
+			if (x == width && ++y < height)
+			{
+				x = 0;
+				o = out.data() + (bottomUp ? height - 1 - y : y) * row;
+			}
+		};
+		// count raw pixels from in.
+		auto copy = [&](const uint8_t* from, size_t count)
+		{
+			while (count > 0)
+			{
+				const uint32_t n = uint32_t(std::min<size_t>(count, width - x));
+				if (pixelBytes == 4)
+					std::memcpy(o, from, size_t(n) * 4);
+				else
+					for (uint32_t i = 0; i < n; ++i)
+					{
+						const uint32_t v = texel(from + 3 * size_t(i));
+						std::memcpy(o + 4 * size_t(i), &v, 4);
+					}
+				from += size_t(n) * pixelBytes;
+				count -= n;
+				advance(n);
+			}
+		};
+		if (type == 2)
+		{
+			copy(in, pixels);
+			return true;
+		}
+		for (size_t done = 0; done < pixels;)
+		{
+			if (in >= end)
+				return false;
+			const uint8_t packet = *in++;
+			size_t count = std::min<size_t>((packet & 0x7Fu) + 1u, pixels - done);
+			done += count;
+			if (packet & 0x80u)
+			{
+				if (size_t(end - in) < pixelBytes)
+					return false;
+				const uint32_t v = texel(in);
+				in += pixelBytes;
+				while (count > 0)
+				{
+					const uint32_t n = uint32_t(std::min<size_t>(count, width - x));
+					for (uint32_t i = 0; i < n; ++i)
+						std::memcpy(o + 4 * size_t(i), &v, 4);
+					count -= n;
+					advance(n);
+				}
+			}
+			else
+			{
+				if (size_t(end - in) < count * pixelBytes)
+					return false;
+				copy(in, count);
+				in += count * pixelBytes;
+			}
+		}
+		return true;
+	}
+}
+
 bool mxCImage::ReadInfo(const uint8_t* data, uint32_t size, mxSImageInfo& info)
 {
 	mxCImage image;
@@ -231,6 +331,17 @@ bool mxCImage::LoadStb(const uint8_t* data, uint32_t size)
 		return Fail("not a readable TGA, PNG or BMP image");
 	if (m_Info.eFileFormat == IMAGE_FILE_TGA && !TgaDataIsComplete(data, size))
 		return Fail("TGA pixel data is shorter than its header says");
+	m_eStorage = EStorage::BGRA8;
+	m_Faces.assign(1, {});
+	if (m_Info.eFileFormat == IMAGE_FILE_TGA)
+	{
+		SLevel level{m_Info.uWidth, m_Info.uHeight, 1, {}};
+		if (DecodeTrueColourTga(data, size, level.Bytes))
+		{
+			m_Faces[0].push_back(std::move(level));
+			return true;
+		}
+	}
 	int w = 0, h = 0, n = 0;
 	uint8_t* rgba = stbi_load_from_memory(data, int(size), &w, &h, &n, 4);
 	if (!rgba)
@@ -245,8 +356,6 @@ bool mxCImage::LoadStb(const uint8_t* data, uint32_t size)
 		level.Bytes[i * 4 + 3] = rgba[i * 4 + 3];
 	}
 	stbi_image_free(rgba);
-	m_eStorage = EStorage::BGRA8;
-	m_Faces.assign(1, {});
 	m_Faces[0].push_back(std::move(level));
 	return true;
 }

@@ -1,7 +1,8 @@
 // mxCImage.h -- texture files decoded into pixel surfaces the device can upload.
 //
-// DDS (DXT1/3/5, A8R8G8B8, X8R8G8B8, cube maps, volumes, mip chains) is read by our own
-// parser; TGA, PNG and BMP go through stb_image. Nothing in a file is trusted: every size
+// DDS (DXT1/3/5, A8R8G8B8, X8R8G8B8, cube maps, volumes, mip chains) and true-colour TGA
+// (24 or 32 bits, plain or run-length coded, no colour map) are read by our own code; other
+// TGAs, PNG and BMP go through stb_image. Nothing in a file is trusted: every size
 // and count is checked against the bytes that are actually there.
 #pragma once
 

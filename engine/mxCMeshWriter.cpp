@@ -250,8 +250,13 @@ void mxCMeshWriter::BuildCollision(std::vector<Triangle>& triangles, std::vector
 				}
 			}
 		}
-		// No candidate separates anything, or every one keeps the whole list on both sides.
-		if (bestAxis == 3 || (bestAbove == list.size() && bestBelow == list.size()))
+		// No candidate separates anything, every one keeps the whole list on both sides, or
+		// the best one puts more than a quarter of the list on both sides: triangles that
+		// meet at one point (the centre of a floor's fan) reach both sides of every split
+		// near it, and splitting them on would double them level after level for almost no
+		// fewer tests.
+		if (bestAxis == 3 || (bestAbove == list.size() && bestBelow == list.size()) ||
+		    bestAbove + bestBelow > list.size() + list.size() / 4)
 		{
 			finish();
 			return;

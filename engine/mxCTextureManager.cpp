@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 #include <vector>
 
@@ -110,11 +111,31 @@ namespace
 		return core && core->GetD3D() ? core->GetD3D()->GetDevice() : nullptr;
 	}
 
-	void ReleaseTexture(mxCTexture& t)
+	// 64-bit hash of a file's bytes, four lanes at a time so that it keeps pace with
+	// reading them; equal bytes and size mean one device texture.
+	uint64_t HashBytes(const uint8_t* p, size_t n)
 	{
-		if (gfx::Device* device = CurrentDevice())
-			device->ReleaseTexture(t.m_pTexture);
-		t.m_pTexture = nullptr;
+		constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+		uint64_t lane[4] = {n, kMul, ~n, kMul ^ 0x5bd1e995};
+		auto mix = [](uint64_t h, uint64_t v)
+		{
+			h ^= v * 0xBF58476D1CE4E5B9ull;
+			h = (h << 31) | (h >> 33);
+			return h * 0x94D049BB133111EBull;
+		};
+		size_t i = 0;
+		for (; i + 32 <= n; i += 32)
+			for (int k = 0; k < 4; ++k)
+			{
+				uint64_t v;
+				std::memcpy(&v, p + i + 8 * k, 8);
+				lane[k] = mix(lane[k], v);
+			}
+		uint64_t h = lane[0] ^ mix(lane[1], lane[2]) ^ mix(lane[3], kMul);
+		for (; i < n; ++i)
+			h = mix(h, p[i]);
+		h ^= h >> 29;
+		return h * kMul;
 	}
 
 	gfx::EFormat DeviceFormat(mxCImage::EStorage storage)
@@ -157,8 +178,8 @@ void mxCTextureManager::Shutdown()
 	m_Registry.LogShutdown();
 	for (int i = 4; i >= 0; --i)
 		if (m_apBuiltins[i])
-			m_Registry.Destroy(m_apBuiltins[i], ReleaseTexture);
-	m_Registry.ReleaseAll(ReleaseTexture);
+			m_Registry.Destroy(m_apBuiltins[i], [this](mxCTexture& t) { Release(t); });
+	m_Registry.ReleaseAll([this](mxCTexture& t) { Release(t); });
 	*this = mxCTextureManager();
 }
 
@@ -242,13 +263,36 @@ mxCTexture* mxCTextureManager::Create(const char* name, uint32_t type, const voi
 	return Create(kBlackName, TYPE_2D);
 }
 
+void mxCTextureManager::Release(mxCTexture& record)
+{
+	for (auto it = m_Shared.begin(); it != m_Shared.end(); ++it)
+		if (it->pTexture == record.m_pTexture)
+		{
+			if (--it->uUsers > 0)
+			{
+				record.m_pTexture = nullptr;
+				return;
+			}
+			m_Shared.erase(it);
+			break;
+		}
+	if (gfx::Device* device = CurrentDevice())
+		device->ReleaseTexture(record.m_pTexture);
+	record.m_pTexture = nullptr;
+}
+
 bool mxCTextureManager::Build(mxCTexture& record, const char* name, const char* working, uint32_t type,
                               const void* data, uint32_t size, bool& notFound)
 {
-	std::vector<uint8_t> bytes;
-	if (data)
-		bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-	else
+	// The file's bytes are read in place: the caller's, or the file system's buffer.
+	struct SFree
+	{
+		void operator()(uint8_t* p) const { std::free(p); }
+	};
+	std::unique_ptr<uint8_t, SFree> file;
+	const uint8_t* bytes = static_cast<const uint8_t*>(data);
+	uint32_t byteCount = size;
+	if (!data)
 	{
 		mxCCore* core = mxCCore::GetInstance();
 		mxCFileSystem* fs = core ? core->GetFileSystem() : nullptr;
@@ -259,10 +303,11 @@ bool mxCTextureManager::Build(mxCTexture& record, const char* name, const char* 
 				char path[600];
 				std::snprintf(path, sizeof(path), pattern, m_aszPaths[p], working);
 				uint32_t fileSize = 0;
-				if (uint8_t* file = fs->FileLoad(path, &fileSize))
+				if (uint8_t* loaded = fs->FileLoad(path, &fileSize))
 				{
-					bytes.assign(file, file + fileSize);
-					std::free(file);
+					file.reset(loaded);
+					bytes = loaded;
+					byteCount = fileSize;
 					found = true;
 					break;
 				}
@@ -288,14 +333,27 @@ bool mxCTextureManager::Build(mxCTexture& record, const char* name, const char* 
 		return false;
 	};
 
+	gfx::Device* device = CurrentDevice();
+	const uint64_t hash = HashBytes(bytes, byteCount);
+	for (SShared& shared : m_Shared)
+		if (shared.uHash == hash && shared.uSize == byteCount && shared.uType == type && shared.bMipmaps == m_bMipmaps)
+		{
+			// The same bytes made this texture before, and say the same of it.
+			record.m_Info = shared.Info;
+			record.m_bHasAlpha = shared.bHasAlpha;
+			record.m_pTexture = shared.pTexture;
+			record.m_uFilter = m_bMipmaps ? mxCTexture::kFilterAnisotropic : mxCTexture::kFilterPoint;
+			++shared.uUsers;
+			return true;
+		}
+
 	mxCImage image;
-	if (!image.Load(bytes.data(), static_cast<uint32_t>(bytes.size())))
+	if (!image.Load(bytes, byteCount))
 		return fail(image.GetError());
-	bytes.clear();
-	bytes.shrink_to_fit();
+	file.reset();
+	bytes = nullptr;
 	const mxSImageInfo source = image.GetInfo();
 
-	gfx::Device* device = CurrentDevice();
 	if (!device)
 		return fail("there is no device to create it on");
 	if (type == TYPE_CUBE && image.GetFaceCount() != 6)
@@ -311,24 +369,33 @@ bool mxCTextureManager::Build(mxCTexture& record, const char* name, const char* 
 	    image.GetLevelCount() < FullChain(info.uWidth, info.uHeight, info.uDepth))
 		image.Decompress();
 
-	// Face by face, level by level, as the device reads it.
+	// Face by face, level by level, as the device reads it; a single level is handed over
+	// as it is.
 	const uint32_t faces = type == TYPE_CUBE ? 6 : 1;
-	std::vector<uint8_t> pixels;
-	for (uint32_t f = 0; f < faces; ++f)
-		for (uint32_t l = 0; l < image.GetLevelCount(); ++l)
-		{
-			const auto& level = image.GetLevel(f, l);
-			pixels.insert(pixels.end(), level.Bytes.begin(), level.Bytes.end());
-		}
 	const auto& top = image.GetLevel(0, 0);
+	std::vector<uint8_t> pixels;
 	gfx::Device::ImageData img{};
+	if (faces == 1 && image.GetLevelCount() == 1)
+	{
+		img.pData = top.Bytes.data();
+		img.size = top.Bytes.size();
+	}
+	else
+	{
+		for (uint32_t f = 0; f < faces; ++f)
+			for (uint32_t l = 0; l < image.GetLevelCount(); ++l)
+			{
+				const auto& level = image.GetLevel(f, l);
+				pixels.insert(pixels.end(), level.Bytes.begin(), level.Bytes.end());
+			}
+		img.pData = pixels.data();
+		img.size = pixels.size();
+	}
 	img.format = DeviceFormat(image.GetStorage());
 	img.width = top.uWidth;
 	img.height = top.uHeight;
 	img.depth = type == TYPE_VOLUME ? top.uDepth : 1;
 	img.levels = image.GetLevelCount();
-	img.pData = pixels.data();
-	img.size = pixels.size();
 	const gfx::ETextureType deviceType = type == TYPE_CUBE     ? gfx::ETextureType::Cube
 	                                     : type == TYPE_VOLUME ? gfx::ETextureType::Volume
 	                                                           : gfx::ETextureType::Texture2D;
@@ -339,6 +406,7 @@ bool mxCTextureManager::Build(mxCTexture& record, const char* name, const char* 
 	record.m_Info = source;
 	record.m_uFilter = m_bMipmaps ? mxCTexture::kFilterAnisotropic : mxCTexture::kFilterPoint;
 	record.m_bHasAlpha = source.eFormat == IMAGE_FORMAT_A8R8G8B8 || source.eFormat == IMAGE_FORMAT_DXT5;
+	m_Shared.push_back({record.m_pTexture, hash, byteCount, type, 1, m_bMipmaps, record.m_bHasAlpha, source});
 	return true;
 }
 
@@ -351,7 +419,7 @@ void mxCTextureManager::Destroy(mxCTexture*& texture)
 	}
 	mxCTexture* target = texture;
 	const bool lastReference = target && target->m_szName[0] && target->m_iRefCount == 1;
-	m_Registry.Destroy(texture, ReleaseTexture);
+	m_Registry.Destroy(texture, [this](mxCTexture& t) { Release(t); });
 	// A built-in freed by its callers' destroys must not be destroyed again at shutdown
 	// through a slot that may hold another texture by then.
 	if (lastReference)

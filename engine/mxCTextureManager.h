@@ -6,6 +6,7 @@
 #include "engine/mxCTexture.h"
 
 #include <cstdint>
+#include <vector>
 
 class mxCTextureManager
 {
@@ -52,7 +53,22 @@ private:
 	bool Build(mxCTexture& record, const char* name, const char* working, uint32_t type, const void* data,
 	           uint32_t size, bool& notFound);
 
+	// Frees the record's device texture, or only drops its use when other names share it.
+	void Release(mxCTexture& record);
+
+	// A device texture made from one file's bytes, shared by every name whose file holds
+	// exactly those bytes (characters share their normal maps under their own names).
+	struct SShared
+	{
+		gfx::Texture* pTexture;
+		uint64_t uHash;
+		uint32_t uSize, uType, uUsers;
+		bool bMipmaps, bHasAlpha;
+		mxSImageInfo Info;
+	};
+
 	char m_aszPaths[kMaxPaths][256];
+	std::vector<SShared> m_Shared;
 	mxCRegistry<mxCTexture> m_Registry;
 	// black, black cube, dark grey, light blue, white
 	mxCTexture* m_apBuiltins[5];

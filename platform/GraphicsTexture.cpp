@@ -3,6 +3,7 @@
 #include "platform/GraphicsInternal.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace gfx
 {
@@ -22,8 +23,8 @@ namespace gfx
 			g.compressed = false;
 			switch (f)
 			{
-			case EFormat::A8R8G8B8: g = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}, false}; return true;
-			case EFormat::X8R8G8B8: g = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}, false}; return true;
+			case EFormat::A8R8G8B8: g = {GL_RGBA, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}, false}; return true;
+			case EFormat::X8R8G8B8: g = {GL_RGBA, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}, false}; return true;
 			case EFormat::R8G8B8: g = {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}, false}; return true;
 			case EFormat::R5G6B5: g = {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}, false}; return true;
 			case EFormat::A1R5G5B5: g = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}, false}; return true;
@@ -115,6 +116,115 @@ namespace gfx
 			d.bStatesUnknown = true;
 			d.boundTargets[0] = 0;
 			d.glTextures[0] = nullptr;
+		}
+
+		// Bytes per pixel of the formats whose channels are whole bytes; 0 for packed and
+		// compressed ones.
+		uint32_t ByteChannels(EFormat f)
+		{
+			switch (f)
+			{
+			case EFormat::A8R8G8B8:
+			case EFormat::X8R8G8B8: return 4;
+			case EFormat::R8G8B8: return 3;
+			case EFormat::A8L8: return 2;
+			case EFormat::A8:
+			case EFormat::L8: return 1;
+			default: return 0;
+			}
+		}
+
+		// One mip level from the one above it, as a linear filter sampling each new texel's
+		// centre: where a side halves exactly that is the mean of two source texels, so even
+		// sizes get a 2 x 2 box. Done here rather than by glGenerateMipmap because a software
+		// GL renders that as a draw per level, which costs far more than the arithmetic.
+		template <uint32_t kBpp>
+		void HalveExactly(const uint8_t* src, uint32_t sw, uint8_t* dst, uint32_t dw, uint32_t dh)
+		{
+			const size_t srcRow = size_t(sw) * kBpp;
+			for (uint32_t y = 0; y < dh; ++y)
+			{
+				const uint8_t* r0 = src + size_t(2 * y) * srcRow;
+				const uint8_t* r1 = r0 + srcRow;
+				uint8_t* out = dst + size_t(y) * dw * kBpp;
+				for (uint32_t x = 0; x < dw; ++x)
+					for (uint32_t c = 0; c < kBpp; ++c)
+					{
+						const size_t a = size_t(2 * x) * kBpp + c, b = a + kBpp;
+						out[size_t(x) * kBpp + c] = uint8_t((r0[a] + r0[b] + r1[a] + r1[b] + 2u) >> 2);
+					}
+			}
+		}
+
+		// Four-byte texels, two channels per 32-bit lane at a time: the same sums and rounding
+		// as the byte loop, at a fraction of its cost on the large pictures.
+		void HalveExactly4(const uint8_t* src, uint32_t sw, uint8_t* dst, uint32_t dw, uint32_t dh)
+		{
+			const size_t srcRow = size_t(sw) * 4;
+			constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull, kRound = 0x0002000200020002ull;
+			for (uint32_t y = 0; y < dh; ++y)
+			{
+				const uint8_t* r0 = src + size_t(2 * y) * srcRow;
+				const uint8_t* r1 = r0 + srcRow;
+				uint8_t* out = dst + size_t(y) * dw * 4;
+				for (uint32_t x = 0; x < dw; ++x)
+				{
+					uint32_t a, b, c, d;
+					std::memcpy(&a, r0 + 8 * size_t(x), 4);
+					std::memcpy(&b, r0 + 8 * size_t(x) + 4, 4);
+					std::memcpy(&c, r1 + 8 * size_t(x), 4);
+					std::memcpy(&d, r1 + 8 * size_t(x) + 4, 4);
+					// Bytes 0 and 2 in the low half, 1 and 3 in the high half, 16 bits each.
+					auto spread = [](uint32_t v) { return (uint64_t(v) | (uint64_t(v) << 24)) & kLanes; };
+					const uint64_t sum = ((spread(a) + spread(b) + spread(c) + spread(d) + kRound) >> 2) & kLanes;
+					const uint32_t texel = uint32_t(sum | (sum >> 24));
+					std::memcpy(out + 4 * size_t(x), &texel, 4);
+				}
+			}
+		}
+
+		void Downsample(const uint8_t* src, uint32_t sw, uint32_t sh, uint8_t* dst, uint32_t dw, uint32_t dh,
+		                uint32_t bpp)
+		{
+			const size_t srcRow = size_t(sw) * bpp;
+			if (sw == dw * 2 && sh == dh * 2)
+			{
+				switch (bpp)
+				{
+				case 4: return HalveExactly4(src, sw, dst, dw, dh);
+				case 3: return HalveExactly<3>(src, sw, dst, dw, dh);
+				case 2: return HalveExactly<2>(src, sw, dst, dw, dh);
+				default: return HalveExactly<1>(src, sw, dst, dw, dh);
+				}
+			}
+			// Odd or unequal halving (a side of 5 becoming 2, or 1 staying 1).
+			auto tap = [](uint32_t i, uint32_t from, uint32_t to, uint32_t& i0, uint32_t& i1, float& f)
+			{
+				float s = (float(i) + 0.5f) * float(from) / float(to) - 0.5f;
+				s = std::clamp(s, 0.0f, float(from - 1));
+				i0 = uint32_t(s);
+				i1 = std::min(i0 + 1, from - 1);
+				f = s - float(i0);
+			};
+			for (uint32_t y = 0; y < dh; ++y)
+			{
+				uint32_t y0, y1;
+				float fy;
+				tap(y, sh, dh, y0, y1, fy);
+				for (uint32_t x = 0; x < dw; ++x)
+				{
+					uint32_t x0, x1;
+					float fx;
+					tap(x, sw, dw, x0, x1, fx);
+					for (uint32_t c = 0; c < bpp; ++c)
+					{
+						auto at = [&](uint32_t xx, uint32_t yy) { return float(src[size_t(yy) * srcRow + size_t(xx) * bpp + c]); };
+						const float top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * fx;
+						const float bottom = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * fx;
+						dst[(size_t(y) * dw + x) * bpp + c] = uint8_t(top + (bottom - top) * fy + 0.5f);
+					}
+				}
+			}
 		}
 
 		template <class T>
@@ -221,26 +331,49 @@ namespace gfx
 			uint32_t upload = std::min(srcLevels, want);
 			if (g.compressed && want > upload)
 				want = upload;  // compressed chains are not generated
-			const uint8_t* p = img.pData;
-			for (uint32_t f = 0; f < faces; ++f)
+			const uint32_t bpp = ByteChannels(img.format);
+			if (want > upload && bpp && type != ETextureType::Volume)
 			{
-				GLenum faceTarget = type == ETextureType::Cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + f : t->eTarget;
-				for (uint32_t l = 0; l < srcLevels; ++l)
+				// Each missing level is filtered from the one above it and uploaded at once;
+				// two scratch levels are all that is held besides the source.
+				std::vector<uint8_t> scratch[2];
+				// The level count is set before the first upload so that the GL allocates the
+				// whole chain with level 0; set afterwards, a software GL keeps each later
+				// level apart until the texture is first drawn.
+				glTexParameteri(t->eTarget, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(want - 1));
+				const uint8_t* p = img.pData;
+				for (uint32_t f = 0; f < faces; ++f)
 				{
-					uint32_t lw = std::max(1u, img.width >> l), lh = std::max(1u, img.height >> l), ld = std::max(1u, depth >> l);
-					size_t bytes = LevelBytes(img.format, lw, lh, ld);
-					if (l < upload)
-						Upload(*t, g, faceTarget, l, lw, lh, ld, p, bytes);
-					p += bytes;
+					GLenum faceTarget = type == ETextureType::Cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + f : t->eTarget;
+					const uint8_t* above = nullptr;
+					for (uint32_t l = 0; l < std::max(srcLevels, want); ++l)
+					{
+						uint32_t lw = std::max(1u, img.width >> l), lh = std::max(1u, img.height >> l);
+						size_t bytes = LevelBytes(img.format, lw, lh, 1);
+						const uint8_t* level = nullptr;
+						if (l < upload)
+							level = p;
+						else if (l < want)
+						{
+							std::vector<uint8_t>& out = scratch[l & 1];
+							out.resize(bytes);
+							Downsample(above, std::max(1u, img.width >> (l - 1)), std::max(1u, img.height >> (l - 1)),
+							           out.data(), lw, lh, bpp);
+							level = out.data();
+						}
+						if (level)
+							Upload(*t, g, faceTarget, l, lw, lh, 1, level, bytes);
+						above = level;
+						if (l < srcLevels)
+							p += bytes;
+					}
 				}
+				t->uLevels = want;
+				glTexParameteriv(t->eTarget, GL_TEXTURE_SWIZZLE_RGBA, g.swizzle);
 			}
-			t->uLevels = want;
-			glTexParameteri(t->eTarget, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(want - 1));
-			if (want > upload)
+			else
 			{
-				glGenerateMipmap(t->eTarget);
-				// Levels the data brought win over generated ones.
-				p = img.pData;
+				const uint8_t* p = img.pData;
 				for (uint32_t f = 0; f < faces; ++f)
 				{
 					GLenum faceTarget = type == ETextureType::Cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + f : t->eTarget;
@@ -248,13 +381,33 @@ namespace gfx
 					{
 						uint32_t lw = std::max(1u, img.width >> l), lh = std::max(1u, img.height >> l), ld = std::max(1u, depth >> l);
 						size_t bytes = LevelBytes(img.format, lw, lh, ld);
-						if (l > 0 && l < upload)
+						if (l < upload)
 							Upload(*t, g, faceTarget, l, lw, lh, ld, p, bytes);
 						p += bytes;
 					}
 				}
+				t->uLevels = want;
+				glTexParameteri(t->eTarget, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(want - 1));
+				if (want > upload)
+				{
+					glGenerateMipmap(t->eTarget);
+					// Levels the data brought win over generated ones.
+					p = img.pData;
+					for (uint32_t f = 0; f < faces; ++f)
+					{
+						GLenum faceTarget = type == ETextureType::Cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + f : t->eTarget;
+						for (uint32_t l = 0; l < srcLevels; ++l)
+						{
+							uint32_t lw = std::max(1u, img.width >> l), lh = std::max(1u, img.height >> l), ld = std::max(1u, depth >> l);
+							size_t bytes = LevelBytes(img.format, lw, lh, ld);
+							if (l > 0 && l < upload)
+								Upload(*t, g, faceTarget, l, lw, lh, ld, p, bytes);
+							p += bytes;
+						}
+					}
+				}
+				glTexParameteriv(t->eTarget, GL_TEXTURE_SWIZZLE_RGBA, g.swizzle);
 			}
-			glTexParameteriv(t->eTarget, GL_TEXTURE_SWIZZLE_RGBA, g.swizzle);
 		}
 		glBindTexture(t->eTarget, 0);
 		d.boundTargets[0] = 0;

@@ -431,7 +431,9 @@ namespace plat
 		const int64_t decodedBytes = source->m_iFrames * int64_t(source->m_uChannels) * int64_t(sizeof(int16_t));
 		source->m_bStreamed = mode == ESoundStreamMode::Stream ||
 		                      (mode == ESoundStreamMode::Auto && decodedBytes > kStreamAboveBytes);
-		if (!source->m_bStreamed && preload && !source->EnsureDecoded(*this, m_LastError))
+		// Preloading fills a device buffer ahead of the first play; with no device there is
+		// none to fill, and the first play decodes what it needs as it would unpreloaded.
+		if (!source->m_bStreamed && preload && HasDevice() && !source->EnsureDecoded(*this, m_LastError))
 			return nullptr;
 		m_Sources.push_back(std::move(source));
 		return m_Sources.back().get();

@@ -165,8 +165,9 @@ namespace plat
 		const char* GetLastError() const { return m_LastError.c_str(); }
 
 		// Makes a source from a whole sound file in memory (WAV, Ogg Vorbis, or anything else
-		// libsndfile reads); the bytes are copied. With preload a decoded source is decoded
-		// now, otherwise when first played; the file is checked either way. Null on failure
+		// libsndfile reads); the bytes are copied. With preload and a device a decoded source
+		// is decoded now, otherwise when first played; the file's header is checked either
+		// way. Null on failure
 		// (GetLastError says why). name is only for messages.
 		SoundSource* AddSource(const char* name, const void* bytes, size_t size,
 		                       ESoundStreamMode mode = ESoundStreamMode::Auto, bool preload = true);

@@ -370,3 +370,27 @@ TEST(CollisionClip, SegmentsAreClippedToBoxesAndThinBoxesWidened)
 	mxSSegment above = {{0.5f, 0.001f, 0}, {0.5f, 0.001f, 1}};
 	EXPECT_FALSE(ClipSegmentToBox(flat, above));
 }
+
+// A floor whose inner triangles all meet at its centre: every split near the centre
+// leaves them on both sides. The tree must stay a small multiple of the triangles (it
+// once grew to over a thousand references per triangle) and still find what brute force
+// finds there.
+TEST_F(CollisionTest, TrianglesMeetingAtOnePointDoNotMultiplyTheTree)
+{
+	mxCWorld* world = Load(fixture::FloeWorld(14.0f, 8, 128));
+	ASSERT_NE(world, nullptr);
+	const mxCMesh& ice = world->GetZone(0)->pMeshes[0];
+	ASSERT_GT(ice.m_uTreeNodeCount, 10u);
+	EXPECT_LT(ice.m_uReferenceCount, 64u * ice.m_uTriangleCount);
+	EXPECT_LT(ice.m_uTreeNodeCount, 32u * ice.m_uTriangleCount);
+	for (float x : {0.0f, 0.003f, -0.02f, 0.5f})
+	{
+		const mxSSegment down = {{x, 2, x * 0.5f}, {x, -2, x * 0.5f}};
+		mxCCollisionQuery brute = WorldQuery(), tree = WorldQuery();
+		ASSERT_TRUE(SegmentQuery(brute, down, world, false)) << x;
+		ASSERT_TRUE(SegmentQuery(tree, down, world, true)) << x;
+		EXPECT_EQ(tree.m_uTriangle, brute.m_uTriangle) << x;
+		EXPECT_EQ(tree.m_fFraction, brute.m_fFraction) << x;
+		EXPECT_LT(tree.m_uTestCount * 4, brute.m_uTestCount) << x;
+	}
+}

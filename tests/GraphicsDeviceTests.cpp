@@ -632,6 +632,62 @@ TEST_F(GraphicsDeviceTest, NonFiniteTransformsAreRefusedAndTheLastSoundOneStays)
 		}
 }
 
+// Levels a texture's data does not bring are filtered from the level above: drawn small
+// enough to sample one of them, a texel checkerboard shows the mean of its two colours, a
+// level the data brings shows itself and the levels below it follow it.
+TEST_F(GraphicsDeviceTest, MissingMipLevelsAreTheMeanOfTheLevelAbove)
+{
+	ASSERT_TRUE(OpenDevice(32, 32)) << LastError();
+	std::vector<uint32_t> checker(8 * 8);
+	for (uint32_t i = 0; i < checker.size(); ++i)
+		checker[i] = ((i % 8) + (i / 8)) % 2 ? 0xFFFF0000 : 0xFF0000FF;
+	std::vector<uint32_t> twoLevels = checker;
+	twoLevels.insert(twoLevels.end(), 4 * 4, 0xFF00FF00);  // level 1 brought as green
+	const uint8_t rgb[8 * 8 * 3] = {};                      // black, then white rows below
+	std::vector<uint8_t> rgbChecker(rgb, rgb + sizeof(rgb));
+	for (size_t p = 0; p < 64; ++p)
+		if ((p % 8 + p / 8) % 2)
+			rgbChecker[p * 3] = rgbChecker[p * 3 + 1] = rgbChecker[p * 3 + 2] = 255;
+	const std::vector<uint8_t> l8Odd(6 * 3, 200);  // 6 x 3, 3 x 1, 1 x 1
+	struct SCase
+	{
+		const char* name;
+		EFormat format;
+		uint32_t w, h, levels;
+		const uint8_t* data;
+		size_t size;
+		float drawn;  // quad side in pixels
+		uint32_t expected;
+	} cases[] = {
+	    {"argb checker at 2x2", EFormat::A8R8G8B8, 8, 8, 1, reinterpret_cast<const uint8_t*>(checker.data()),
+	     checker.size() * 4, 2, 0xFF800080},
+	    {"argb checker at 1x1", EFormat::A8R8G8B8, 8, 8, 1, reinterpret_cast<const uint8_t*>(checker.data()),
+	     checker.size() * 4, 1, 0xFF800080},
+	    {"brought level 1, sampled at level 2", EFormat::A8R8G8B8, 8, 8, 2,
+	     reinterpret_cast<const uint8_t*>(twoLevels.data()), twoLevels.size() * 4, 2, 0xFF00FF00},
+	    {"rgb checker", EFormat::R8G8B8, 8, 8, 1, rgbChecker.data(), rgbChecker.size(), 2, 0xFF808080},
+	    {"odd-sized luminance", EFormat::L8, 6, 3, 1, l8Odd.data(), l8Odd.size(), 1, 0xFFC8C8C8},
+	};
+	m_pDevice->SetTextureStageState(0, ETextureStageState::ColorOp, OpSelectArg1);
+	m_pDevice->SetSamplerState(0, ESamplerState::MinFilter, FilterPoint);
+	m_pDevice->SetSamplerState(0, ESamplerState::MagFilter, FilterPoint);
+	m_pDevice->SetSamplerState(0, ESamplerState::MipFilter, FilterPoint);
+	for (const SCase& c : cases)
+	{
+		Device::ImageData img{c.format, c.w, c.h, 1, c.levels, c.data, c.size};
+		Texture* tex = m_pDevice->CreateTexture(ETextureType::Texture2D, img, c.w, c.h, 0);
+		ASSERT_NE(tex, nullptr) << c.name << ": " << LastError();
+		m_pDevice->SetTexture(0, tex);
+		m_pDevice->Clear(ClearTarget | ClearZBuffer, 0xFF000000, 1.0f, 0);
+		DrawQuad(16, 16, c.drawn, c.drawn, 0xFFFFFFFF);
+		const uint32_t got = ReadBack().At(15, 15);
+		EXPECT_TRUE(Near(got, c.expected, 2)) << c.name << ": " << std::hex << got;
+		m_pDevice->SetTexture(0, nullptr);
+		m_pDevice->ReleaseTexture(tex);
+	}
+	m_pDevice->SetSamplerState(0, ESamplerState::MipFilter, FilterNone);
+}
+
 // Each combination of stage settings draws with a program of its own: chains of two stages,
 // a stage without a texture in the middle and one reading the second coordinate set must come
 // out as the general rules say.

@@ -218,3 +218,104 @@ TEST(Image, ClampUsesAStoredLevelOrResamplesAndNeverGoesBelowTwo)
 	EXPECT_EQ(image.GetInfo().uWidth, 2u);
 	EXPECT_EQ(image.GetInfo().uHeight, 2u);
 }
+
+namespace
+{
+	// A true-colour TGA of w × h pixels given top row first as B,G,R,A; stored bottom-up
+	// unless topDown, run-length coded when rle (a run for each stretch of equal pixels,
+	// raw packets between them), with an image id of idLength bytes before the pixels.
+	std::vector<uint8_t> TrueColourTga(uint32_t w, uint32_t h, const std::vector<uint8_t>& bgra, uint32_t bits,
+	                                   bool rle, bool topDown, uint8_t idLength)
+	{
+		const uint32_t n = bits / 8;
+		std::vector<uint8_t> t(18, 0);
+		t[0] = idLength;
+		t[2] = rle ? 10 : 2;
+		t[12] = uint8_t(w);
+		t[13] = uint8_t(w >> 8);
+		t[14] = uint8_t(h);
+		t[15] = uint8_t(h >> 8);
+		t[16] = uint8_t(bits);
+		t[17] = uint8_t((bits == 32 ? 8 : 0) | (topDown ? 0x20 : 0));
+		t.insert(t.end(), idLength, 0x5A);
+		std::vector<const uint8_t*> order;
+		for (uint32_t r = 0; r < h; ++r)
+		{
+			const uint32_t y = topDown ? r : h - 1 - r;
+			for (uint32_t x = 0; x < w; ++x)
+				order.push_back(&bgra[(size_t(y) * w + x) * 4]);
+		}
+		auto same = [&](size_t a, size_t b) { return std::memcmp(order[a], order[b], n) == 0; };
+		for (size_t i = 0; i < order.size();)
+		{
+			size_t run = 1;
+			while (rle && i + run < order.size() && run < 128 && same(i, i + run))
+				++run;
+			if (rle && run > 1)
+			{
+				t.push_back(uint8_t(0x80 | (run - 1)));
+				t.insert(t.end(), order[i], order[i] + n);
+				i += run;
+				continue;
+			}
+			size_t raw = 1;
+			while (rle && i + raw < order.size() && raw < 128 && !(i + raw + 1 < order.size() && same(i + raw, i + raw + 1)))
+				++raw;
+			if (!rle)
+				raw = order.size();
+			if (rle)
+				t.push_back(uint8_t(raw - 1));
+			for (size_t k = 0; k < raw; ++k)
+				t.insert(t.end(), order[i + k], order[i + k] + n);
+			i += raw;
+		}
+		return t;
+	}
+}
+
+// The game's own pictures (24- and 32-bit true colour, plain or run-length coded, either
+// row order) come out as the same B,G,R,A rows whichever way they were stored.
+TEST(Image, TrueColourTgaDecodesToTopDownBgraRows)
+{
+	const uint32_t w = 5, h = 3;
+	std::vector<uint8_t> bgra;
+	for (uint32_t i = 0; i < w * h; ++i)
+	{
+		// Pixels 5-9 (the middle row) are equal, so run-length coding has a run across them.
+		const uint32_t v = i >= 5 && i < 10 ? 99 : i;
+		bgra.insert(bgra.end(), {uint8_t(v * 3), uint8_t(v * 5 + 1), uint8_t(v * 7 + 2), uint8_t(255 - v)});
+	}
+	for (uint32_t bits : {24u, 32u})
+		for (bool rle : {false, true})
+			for (bool topDown : {false, true})
+				for (uint8_t id : {uint8_t(0), uint8_t(3)})
+				{
+					const auto tga = TrueColourTga(w, h, bgra, bits, rle, topDown, id);
+					mxCImage image;
+					ASSERT_TRUE(image.Load(tga.data(), uint32_t(tga.size())))
+					    << bits << " rle " << rle << " top " << topDown << ": " << image.GetError();
+					EXPECT_EQ(image.GetInfo().eFormat, bits == 32 ? IMAGE_FORMAT_A8R8G8B8 : IMAGE_FORMAT_R8G8B8);
+					std::vector<uint8_t> expected = bgra;
+					if (bits == 24)
+						for (size_t i = 3; i < expected.size(); i += 4)
+							expected[i] = 255;
+					EXPECT_EQ(image.GetLevel(0, 0).Bytes, expected)
+					    << bits << " bits, rle " << rle << ", top-down " << topDown << ", id " << int(id);
+				}
+}
+
+// A run-length packet that runs past the last pixel ends the picture there.
+TEST(Image, TgaRunPastTheLastPixelStopsAtIt)
+{
+	std::vector<uint8_t> tga(18, 0);
+	tga[2] = 10;
+	tga[12] = 2;
+	tga[14] = 2;
+	tga[16] = 24;
+	tga[17] = 0x20;
+	tga.insert(tga.end(), {0x80 | 9, 10, 20, 30});  // ten pixels for a picture of four
+	mxCImage image;
+	ASSERT_TRUE(image.Load(tga.data(), uint32_t(tga.size()))) << image.GetError();
+	EXPECT_EQ(image.GetLevel(0, 0).Bytes,
+	          (std::vector<uint8_t>{10, 20, 30, 255, 10, 20, 30, 255, 10, 20, 30, 255, 10, 20, 30, 255}));
+}

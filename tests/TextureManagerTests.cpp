@@ -385,3 +385,36 @@ TEST_F(TextureManagerNoDeviceTest, BuiltinsThatCannotBeMadeEndTheProgram)
 	EXPECT_LT(shaders, textureInit);
 	EXPECT_LT(textureInit, lights);
 }
+
+// Names whose files hold the same bytes share one device texture; each name is still its
+// own record, and the texture lives until the last of them is destroyed.
+TEST_F(TextureManagerTest, IdenticalFilesUnderTwoNamesShareOneDeviceTexture)
+{
+	WriteImage("textures/bjorn_normal.tga", "tga", 0xFF7F7FFF);
+	WriteImage("textures/daisy_normal.tga", "tga", 0xFF7F7FFF);
+	WriteImage("textures/daisy_flat.tga", "tga", 0xFF7F7FFF);
+	WriteImage("textures/daisy_diffuse.tga", "tga", 0xFFFF0000);
+	mxCTexture* bjorn = m_pTextures->Create("bjorn_normal");
+	mxCTexture* daisy = m_pTextures->Create("daisy_normal.tga");
+	mxCTexture* diffuse = m_pTextures->Create("daisy_diffuse");
+	ASSERT_NE(bjorn, daisy);
+	EXPECT_STREQ(daisy->GetName(), "daisy_normal");
+	EXPECT_EQ(bjorn->GetTexture(), daisy->GetTexture());
+	EXPECT_NE(diffuse->GetTexture(), bjorn->GetTexture());
+	EXPECT_EQ(daisy->HasAlpha(), bjorn->HasAlpha());
+	EXPECT_EQ(daisy->GetInfo().uWidth, 4u);
+	// Mipmaps off makes another texture of the same bytes: one level, not the shared chain.
+	m_pTextures->SetMipmaps(false);
+	mxCTexture* flat = m_pTextures->Create("daisy_flat");
+	m_pTextures->SetMipmaps(true);
+	EXPECT_NE(flat->GetTexture(), bjorn->GetTexture());
+	EXPECT_EQ(Info(flat).levels, 1u);
+
+	m_pTextures->Destroy(bjorn);
+	EXPECT_EQ(DrawnColour(daisy), 0xFF7F7FFFu);
+	const uint32_t live = m_pTextures->GetCount();
+	m_pTextures->Destroy(daisy);
+	EXPECT_EQ(m_pTextures->GetCount(), live - 1);
+	for (mxCTexture* t : {diffuse, flat})
+		m_pTextures->Destroy(t);
+}

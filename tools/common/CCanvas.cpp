@@ -196,7 +196,9 @@ bool CCanvas::WritePng(const std::string& path) const
 
 bool CCanvas::WriteTga(const std::string& path) const
 {
-	stbi_write_tga_with_rle = 0;  // plain true-colour, the layout every loader reads
+	// Run-length coded true colour: flat areas, most of every picture, cost a packet instead
+	// of a pixel each, so the game reads and inflates far fewer bytes at start-up.
+	stbi_write_tga_with_rle = 1;
 	return stbi_write_tga(path.c_str(), m_iWidth, m_iHeight, 4, m_Pixels.data()) != 0;
 }
 

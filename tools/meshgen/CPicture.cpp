@@ -71,7 +71,7 @@ std::vector<uint8_t> CPicture::Bytes(int channels) const
 
 bool CPicture::WriteTga(const std::string& path, bool withAlpha) const
 {
-	stbi_write_tga_with_rle = 0;
+	stbi_write_tga_with_rle = 1;  // run-length coded: flat areas cost a packet, not a pixel each
 	const int channels = withAlpha ? 4 : 3;
 	const std::vector<uint8_t> bytes = Bytes(channels);
 	return stbi_write_tga(path.c_str(), m_iWidth, m_iHeight, channels, bytes.data()) != 0;
