@@ -215,19 +215,25 @@ void CXml::BuildDocument()
 	}
 }
 
-std::string CXml::ToText()
+std::string XmlDocumentText(TiXmlDocument& document)
 {
-	BuildDocument();
 	char* buffer = nullptr;
 	size_t length = 0;
 	std::string text;
 	if (FILE* memory = open_memstream(&buffer, &length))
 	{
-		m_Document.SaveFile(memory);
+		document.SaveFile(memory);
 		std::fclose(memory);
 		text.assign(buffer, length);
 	}
 	std::free(buffer);
+	return text;
+}
+
+std::string CXml::ToText()
+{
+	BuildDocument();
+	std::string text = XmlDocumentText(m_Document);
 	m_Document.Clear();
 	return text;
 }

@@ -84,3 +84,6 @@ private:
 	std::string   m_sFileName;
 	uint32_t      m_uFlags = 0;
 };
+
+// The bytes TinyXML's SaveFile writes for a document, gathered in memory.
+std::string XmlDocumentText(TiXmlDocument& document);

@@ -133,17 +133,7 @@ std::string VariablesText()
 {
 	TiXmlDocument document;
 	BuildVariablesDocument(document, mxCPluginConsole::GetInstance());
-	char* buffer = nullptr;
-	size_t length = 0;
-	std::string text;
-	if (FILE* memory = open_memstream(&buffer, &length))
-	{
-		document.SaveFile(memory);
-		std::fclose(memory);
-		text.assign(buffer, length);
-	}
-	std::free(buffer);
-	return text;
+	return XmlDocumentText(document);
 }
 
 bool SaveVariables()
