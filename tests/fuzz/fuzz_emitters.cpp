@@ -4,6 +4,7 @@
 #include "game/CApplication.h"
 #include "game/CParticleDefinitions.h"
 #include "game/CParticleManager.h"
+#include "tests/fuzz/FuzzScratchDirectory.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,22 +15,9 @@
 // No application is made here (g_pApplication stays null): the emitters find no cameras
 // and no timer through it and simulate on their own.
 
-namespace
-{
-	char g_Directory[] = "/tmp/fuzz_emitters-XXXXXX";
-
-	void RemoveDirectory()
-	{
-		std::error_code ignored;
-		std::filesystem::remove_all(g_Directory, ignored);
-	}
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-	if (!mkdtemp(g_Directory) || chdir(g_Directory) != 0)
-		std::abort();
-	std::atexit(RemoveDirectory);
+	fuzz::EnterScratchDirectory("fuzz_emitters");
 	mxLogSetConsole(fopen("/dev/null", "w"));
 	// The bytes come from memory; no file is written for a run.
 	mxLogSetFilesEnabled(false);

@@ -2,6 +2,7 @@
 #include "engine/mxCFileSystem.h"
 #include "engine/mxLog.h"
 #include "game/CSoundManager.h"
+#include "tests/fuzz/FuzzScratchDirectory.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,13 +13,6 @@
 
 namespace
 {
-	char g_Directory[] = "/tmp/fuzz_sounds-XXXXXX";
-
-	void RemoveDirectory()
-	{
-		std::error_code ignored;
-		std::filesystem::remove_all(g_Directory, ignored);
-	}
 
 	void Write(const char* path, const std::vector<uint8_t>& bytes)
 	{
@@ -54,9 +48,7 @@ namespace
 	mxCFileSystem* Start()
 	{
 		// The sound files the seeds name: variants, a single file, one that is not a sound.
-		if (!mkdtemp(g_Directory) || chdir(g_Directory) != 0)
-			std::abort();
-		std::atexit(RemoveDirectory);
+		fuzz::EnterScratchDirectory("fuzz_sounds");
 		static FILE* quiet = std::fopen("/dev/null", "w");
 		mxLogSetConsole(quiet);
 		mxLogSetFilesEnabled(false);

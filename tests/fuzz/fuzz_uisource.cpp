@@ -2,6 +2,7 @@
 // describes must hold, whatever the commands, numbers and texts say.
 #include "tools/uigen/CUiPainter.h"
 #include "tools/uigen/CUiSource.h"
+#include "tests/fuzz/FuzzScratchDirectory.h"
 
 #include <sanitizer/lsan_interface.h>
 
@@ -16,20 +17,11 @@ namespace
 {
 	constexpr int kCanvasSide = 12;
 
-	char g_Directory[] = "/tmp/fuzz_uisource-XXXXXX";
-
-	void RemoveDirectory()
-	{
-		std::error_code ignored;
-		std::filesystem::remove_all(g_Directory, ignored);
-	}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-	if (!mkdtemp(g_Directory) || chdir(g_Directory) != 0)
-		std::abort();
-	std::atexit(RemoveDirectory);
+	fuzz::EnterScratchDirectory("fuzz_uisource");
 	// fontconfig keeps its configuration, made at its first use, to the end of the process.
 	__lsan_disable();
 	std::string error;
