@@ -105,6 +105,27 @@ namespace test
 		return result;
 	}
 
+	int RunWithErrorsTo(const std::vector<std::string>& argv, const std::string& errorPath)
+	{
+		std::vector<std::string> all = argv;
+		std::vector<char*> pointers;
+		for (std::string& a : all)
+			pointers.push_back(a.data());
+		pointers.push_back(nullptr);
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		pid_t pid = 0;
+		const int error = posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
+		posix_spawn_file_actions_destroy(&actions);
+		if (error != 0)
+			return -1;
+		int status = 0;
+		if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status))
+			return -1;
+		return WEXITSTATUS(status);
+	}
+
 	bool WaitForFile(const std::string& path, int timeoutSeconds)
 	{
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);

@@ -23,6 +23,10 @@ namespace test
 	SProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& folder,
 	                          const EnvironmentChanges& changes, int timeoutSeconds);
 
+	// Runs argv (argv[0] is the program's path) without a shell, its standard error written to
+	// errorPath, and waits for it: its exit code, or -1 when it did not start or exit normally.
+	int RunWithErrorsTo(const std::vector<std::string>& argv, const std::string& errorPath);
+
 	// Waits up to timeoutSeconds for path to exist.
 	bool WaitForFile(const std::string& path, int timeoutSeconds);
 

@@ -1,5 +1,6 @@
 // SoundContentTests.cpp -- the generated sounds and data/sounds.xml, and the tool that makes them.
 #include "tests/TestSupport.h"
+#include "tests/ProcessTestSupport.h"
 
 #include <sndfile.h>
 #include <tinyxml.h>
@@ -194,22 +195,7 @@ namespace
 	{
 		std::vector<std::string> all = {kTool.string()};
 		all.insert(all.end(), args.begin(), args.end());
-		std::vector<char*> argv;
-		for (std::string& a : all)
-			argv.push_back(a.data());
-		argv.push_back(nullptr);
-		posix_spawn_file_actions_t actions;
-		posix_spawn_file_actions_init(&actions);
-		posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-		pid_t pid = 0;
-		const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-		posix_spawn_file_actions_destroy(&actions);
-		if (error != 0)
-			return -1;
-		int status = 0;
-		if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status))
-			return -1;
-		return WEXITSTATUS(status);
+		return test::RunWithErrorsTo(all, errPath.string());
 	}
 } // namespace
 
