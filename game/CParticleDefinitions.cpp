@@ -9,6 +9,7 @@
 
 #include <tinyxml.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -19,17 +20,19 @@ namespace
 	}
 
 	// A value that is there but is no number is reported and leaves the field as it was.
+	// "nan", "inf" and values past the float range read as numbers, but no particle can use
+	// them: a fade of nan turns every alpha into nan.
 	void ReadFloat(const TiXmlElement* e, const char* attribute, float& field, const char* source)
 	{
 		float v = field;
 		const int result = e->QueryFloatAttribute(attribute, &v);
-		if (result == TIXML_SUCCESS)
+		if (result == TIXML_SUCCESS && std::isfinite(v))
 			field = v;
-		else if (result == TIXML_WRONG_TYPE)
+		else if (result == TIXML_SUCCESS || result == TIXML_WRONG_TYPE)
 		{
 			mxLOGCONTEXT;
-			mxLogWarning("%s: line %d: <%s %s=\"%s\"> is not a number, kept %g\n", source, e->Row(), ElementName(e),
-			             attribute, e->Attribute(attribute), double(field));
+			mxLogWarning("%s: line %d: <%s %s=\"%s\"> is not a %snumber, kept %g\n", source, e->Row(), ElementName(e),
+			             attribute, e->Attribute(attribute), result == TIXML_SUCCESS ? "finite " : "", double(field));
 		}
 	}
 

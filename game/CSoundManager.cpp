@@ -8,6 +8,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -135,7 +136,9 @@ bool CSoundManager::Load(TiXmlDocument& document, const char* fileName, bool pre
 			continue;
 		}
 		double minDistance = 0.0;
-		if (e->Attribute("mindistance") && e->QueryDoubleAttribute("mindistance", &minDistance) != TIXML_SUCCESS)
+		// "nan" and "inf" read as numbers; no distance of the sound engine can be either.
+		if (e->Attribute("mindistance") &&
+		    (e->QueryDoubleAttribute("mindistance", &minDistance) != TIXML_SUCCESS || !std::isfinite(minDistance)))
 		{
 			mxLOGCONTEXT;
 			mxLogWarning("Invalid mindistance \"%s\" for sound alias \"%s\", using 0.\n", e->Attribute("mindistance"),

@@ -8,8 +8,10 @@
 #include <boost/lexical_cast.hpp>
 #include <tinyxml.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace
 {
@@ -69,7 +71,7 @@ static void CreateConsoleCommands(mxCPluginConsole& console, const TiXmlDocument
 	for (const TiXmlElement* definition = variables->FirstChildElement("variable"); definition;
 	     definition = definition->NextSiblingElement(), ++number)
 	{
-		std::string name;
+		std::string name, notFinite;
 		float value = 0.0f;
 		for (const TiXmlAttribute* attribute = definition->FirstAttribute(); attribute; attribute = attribute->Next())
 		{
@@ -78,9 +80,16 @@ static void CreateConsoleCommands(mxCPluginConsole& console, const TiXmlDocument
 			else if (attribute->NameTStr() == "value")
 			{
 				// The leading number of the text, as scanf reads a double: "2.5abc" is 2.5.
+				// "nan", "inf" and numbers past the float range read too, but would carry
+				// into every position the game works out from them: they count as 0.
 				double parsed = 0.0;
 				if (attribute->QueryDoubleValue(&parsed) == TIXML_SUCCESS)
-					value = static_cast<float>(parsed);
+				{
+					if (std::isfinite(parsed) && std::fabs(parsed) <= std::numeric_limits<float>::max())
+						value = static_cast<float>(parsed);
+					else
+						notFinite = attribute->ValueStr();
+				}
 			}
 		}
 		if (name.empty())
@@ -96,6 +105,12 @@ static void CreateConsoleCommands(mxCPluginConsole& console, const TiXmlDocument
 			mxLOGCONTEXT;
 			mxLogError("Variable name is taken by a console command: %s\n", name.c_str());
 			continue;
+		}
+		if (!notFinite.empty())
+		{
+			mxLOGCONTEXT;
+			mxLogWarning("Variable %s in %s: value \"%s\" is not a finite number, using 0\n", name.c_str(),
+			             kVariablesFile, notFinite.c_str());
 		}
 		g_Variables[name] = value;
 	}

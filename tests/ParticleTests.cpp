@@ -204,6 +204,31 @@ TEST_F(ParticleDefinitionsTest, OutOfRangeValuesAreReportedAndKeptInRange)
 	EXPECT_TRUE(manager.GetEmitters().empty());
 }
 
+TEST_F(ParticleDefinitionsTest, ValuesThatAreNoFiniteNumberAreReportedAndTheDefaultsStand)
+{
+	// A fade of nan made every particle's alpha nan, and its colour byte undefined.
+	m_Defs.LoadFromText(Emitters(R"(
+		<definition><name value="odd"/><numparticles value="4"/><lifespan value="1"/>
+			<fade value="nan"/><size value="inf"/><growth value="-1e39"/><gravity x="0" y="nan" z="0"/></definition>)")
+	                        .c_str());
+	const SParticleDefinition* odd = m_Defs.Get("odd");
+	ASSERT_TRUE(odd);
+	const SParticleDefinition defaults{};
+	EXPECT_EQ(odd->fFade, defaults.fFade);
+	EXPECT_EQ(odd->fSize, defaults.fSize);
+	EXPECT_EQ(odd->fGrowth, defaults.fGrowth);
+	EXPECT_EQ(odd->Gravity.y, defaults.Gravity.y);
+	const std::string warnings = ReadText("mxWarning.txt");
+	for (const char* expected : {"<fade value=\"nan\"> is not a finite number", "<size value=\"inf\"> is not a finite number",
+	                             "<growth value=\"-1e39\"> is not a finite number", "<gravity y=\"nan\"> is not a finite number"})
+		EXPECT_NE(warnings.find(expected), std::string::npos) << expected << "\n" << warnings;
+
+	CParticleManager manager;
+	ASSERT_NE(manager.Spawn(odd, nullptr), nullptr);
+	for (int i = 0; i < 30; ++i)
+		manager.Update(0.05f);
+}
+
 // Simulation without a device: the particles are on the CPU in any case.
 class ParticleTest : public test::GameTest
 {

@@ -191,7 +191,8 @@ TEST_F(SoundManagerTest, DefinitionFilesAreReadWithTheirErrors)
 	                        "<definition alias=\"broken\" basefilename=\"broken\"/>\n"
 	                        "<other alias=\"twice\" basefilename=\"first\"/>\n"
 	                        "<definition alias=\"twice\" basefilename=\"second\"/>\n"
-	                        "<definition alias=\"odd\" basefilename=\"menu_back\" mindistance=\"far\"/>\n")));
+	                        "<definition alias=\"odd\" basefilename=\"menu_back\" mindistance=\"far\"/>\n"
+	                        "<definition alias=\"odder\" basefilename=\"menu_back\" mindistance=\"nan\"/>\n")));
 	EXPECT_EQ(LogWithoutLines("mxError.txt"),
 	          "CSoundManager::Load - Invalid sound definition #2 in data/sounds.xml (line 4): it needs an alias and a "
 	          "basefilename.\n"
@@ -206,9 +207,11 @@ TEST_F(SoundManagerTest, DefinitionFilesAreReadWithTheirErrors)
 	EXPECT_NE(ReadText("mxLog.txt").find("Sound file \"data/sounds/kick2.wav\": "), std::string::npos);
 	EXPECT_NE(ReadText("mxWarning.txt").find("Invalid mindistance \"far\" for sound alias \"odd\", using 0.\n"),
 	          std::string::npos);
+	EXPECT_NE(ReadText("mxWarning.txt").find("Invalid mindistance \"nan\" for sound alias \"odder\", using 0.\n"),
+	          std::string::npos);
 
-	// menu_back, player_step, player_kick, twice (from the sibling named "other"), twice, odd.
-	EXPECT_EQ(m_Manager.GetDefinitionCount(), 6u);
+	// menu_back, player_step, player_kick, twice (from the sibling named "other"), twice, odd, odder.
+	EXPECT_EQ(m_Manager.GetDefinitionCount(), 7u);
 	ASSERT_NE(m_Manager.FindSources("player_step"), nullptr);
 	EXPECT_EQ(m_Manager.FindSources("player_step")->size(), 2u);  // no step3: the scan just ends
 	EXPECT_EQ(m_Manager.FindSources("player_kick")->size(), 1u);  // kick2 fails, so kick3 is never tried

@@ -137,6 +137,30 @@ TEST_F(VariablesTest, PublishedTextReadsBackAsTheSameFloat)
 	}
 }
 
+TEST_F(VariablesTest, ValuesThatAreNoFiniteFloatCountAsZeroAndAreNamed)
+{
+	// Each reads as a number, but none is one the game can move anything by.
+	const char* const texts[] = {"nan", "inf", "-infinity", "1e39", "-1e300"};
+	std::string file = "<variables>";
+	for (size_t i = 0; i < std::size(texts); ++i)
+		file += "<variable name=\"v" + std::to_string(i) + "\" value=\"" + texts[i] + "\"/>";
+	WriteText("data/variables.xml", file + "<variable name=\"edge\" value=\"3.4e38\"/></variables>");
+	CreateConsoleCommands(*m_pConsole);
+	const std::string warnings = test::ReadText("mxWarning.txt");
+	for (size_t i = 0; i < std::size(texts); ++i)
+	{
+		const std::string name = "v" + std::to_string(i);
+		EXPECT_EQ(g_Variables.at(name), 0.0f) << texts[i];
+		EXPECT_EQ(m_pConsole->GetCommand(name.c_str())->m_fValue, 0.0f) << texts[i];
+		EXPECT_NE(warnings.find("Variable " + name + " in data/variables.xml: value \"" + texts[i] +
+		                        "\" is not a finite number, using 0\n"),
+		          std::string::npos)
+		    << warnings;
+	}
+	EXPECT_EQ(g_Variables.at("edge"), 3.4e38f);  // the largest floats still count
+	EXPECT_EQ(warnings.find("Variable edge"), std::string::npos);
+}
+
 TEST_F(VariablesTest, NamelessDefinitionsAreReportedByPosition)
 {
 	WriteText("data/variables.xml", "<variables>"
