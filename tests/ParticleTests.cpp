@@ -227,6 +227,7 @@ TEST_F(ParticleDefinitionsTest, ValuesThatAreNoFiniteNumberAreReportedAndTheDefa
 	ASSERT_NE(manager.Spawn(odd, nullptr), nullptr);
 	for (int i = 0; i < 30; ++i)
 		manager.Update(0.05f);
+	manager.DestroyAllEmitters();
 }
 
 // Simulation without a device: the particles are on the CPU in any case.
