@@ -17,6 +17,9 @@ namespace
 	bool  g_FilesCleared = false;
 	bool  g_FilesEnabled = true;
 	FILE* g_Console = nullptr;  // null means standard output
+	// Whether the console is a terminal (and gets colours): asked once per stream, not for
+	// every line, since it costs a system call and a stream does not change its nature.
+	int   g_ConsoleIsTerminal = -1; // -1: not asked yet
 	char  g_Folder[1024];       // empty: the working directory
 
 	// The log file's name inside the log folder; cut (and so never opened) if too long.
@@ -60,7 +63,9 @@ namespace
 	void WriteConsole(EColour colour, const char* message)
 	{
 		FILE* out = g_Console ? g_Console : stdout;
-		const bool terminal = isatty(fileno(out)) != 0;
+		if (g_ConsoleIsTerminal < 0)
+			g_ConsoleIsTerminal = isatty(fileno(out)) != 0;
+		const bool terminal = g_ConsoleIsTerminal != 0;
 		if (terminal)
 		{
 			static const char* const kCodes[] = {"\033[97m", "\033[93m", "\033[91m"};
@@ -210,6 +215,7 @@ namespace
 void mxLogSetConsole(FILE* stream)
 {
 	g_Console = stream;
+	g_ConsoleIsTerminal = -1;
 }
 
 void mxLogSetFilesEnabled(bool enabled)

@@ -5,12 +5,19 @@
 #include "game/CParticleDefinitions.h"
 #include "game/CParticleManager.h"
 #include "tests/fuzz/FuzzScratchDirectory.h"
+#include "tests/fuzz/FuzzLog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+
+namespace
+{
+	constexpr int32_t kMaxSimulated = 32;
+} // namespace
 
 // No application is made here (g_pApplication stays null): the emitters find no cameras
 // and no timer through it and simulate on their own.
@@ -18,9 +25,8 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
 	fuzz::EnterScratchDirectory("fuzz_emitters");
-	mxLogSetConsole(fopen("/dev/null", "w"));
 	// The bytes come from memory; no file is written for a run.
-	mxLogSetFilesEnabled(false);
+	fuzz::SilenceLog();
 	return 0;
 }
 
@@ -36,8 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 			std::abort(); // every loaded name must be found again
 		if (spawned++ < 8)
 		{
+			// A few dozen particles take every path a few thousand take; left at the file's
+			// count, the fuzzer learns that large counts are new and spends its time on them.
+			SParticleDefinition few = d;
+			few.iParticleCount = std::min(few.iParticleCount, kMaxSimulated);
 			const mxCVector3 at(1, 2, 3);
-			manager.Spawn(&d, spawned % 2 ? &at : nullptr);
+			manager.Spawn(&few, spawned % 2 ? &at : nullptr);
 		}
 	}
 	for (int i = 0; i < 4; ++i)

@@ -1,6 +1,7 @@
 // fuzz_players.cpp -- any bytes as "data/players.xml": the character list is read without a crash, and every entry kept names its character and folder.
 #include "engine/mxLog.h"
 #include "game/CPlayerDefManager.h"
+#include "tests/fuzz/FuzzLog.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -8,8 +9,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-	mxLogSetConsole(std::fopen("/dev/null", "w"));
-	mxLogSetFilesEnabled(false);
+	fuzz::SilenceLog();
 	return 0;
 }
 

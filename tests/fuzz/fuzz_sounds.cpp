@@ -3,6 +3,7 @@
 #include "engine/mxLog.h"
 #include "game/CSoundManager.h"
 #include "tests/fuzz/FuzzScratchDirectory.h"
+#include "tests/fuzz/FuzzLog.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,9 +50,7 @@ namespace
 	{
 		// The sound files the seeds name: variants, a single file, one that is not a sound.
 		fuzz::EnterScratchDirectory("fuzz_sounds");
-		static FILE* quiet = std::fopen("/dev/null", "w");
-		mxLogSetConsole(quiet);
-		mxLogSetFilesEnabled(false);
+		fuzz::SilenceLog();
 		std::filesystem::create_directories("data/sounds");
 		Write("data/sounds/step1.wav", Wav(400));
 		Write("data/sounds/step2.wav", Wav(300));

@@ -16,6 +16,10 @@
 namespace
 {
 	constexpr int kCanvasSide = 12;
+	// Every text size is a face of its own, rasterised whole at its first use; up to 64
+	// pixels, they all stay in the painter's cache of faces. Larger sizes take the same path
+	// and are refused as larger ones are.
+	constexpr float kMaxTextSize = 64;
 
 } // namespace
 
@@ -51,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		// them take the same paths as on the whole picture.
 		CCanvas canvas(std::min(picture.PixelWidth(), kCanvasSide), std::min(picture.PixelHeight(), kCanvasSide));
 		CUiPainter painter(canvas, picture.fScale, source.GetColours(), "Comfortaa");
+		painter.SetMaxTextSize(kMaxTextSize);
 		for (const SUiCommand& command : picture.Commands)
 		{
 			std::string why;

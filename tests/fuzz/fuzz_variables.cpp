@@ -2,6 +2,7 @@
 #include "engine/mxLog.h"
 #include "engine/plugins/mxCPluginConsole.h"
 #include "game/Variables.h"
+#include "tests/fuzz/FuzzLog.h"
 
 #include <cmath>
 #include <cstdint>
@@ -41,8 +42,7 @@ namespace
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
 	// Read from memory and printed into memory: no file is touched.
-	mxLogSetConsole(std::fopen("/dev/null", "w"));
-	mxLogSetFilesEnabled(false);
+	fuzz::SilenceLog();
 	g_pConsole = std::make_unique<mxCPluginConsole>();
 	return 0;
 }

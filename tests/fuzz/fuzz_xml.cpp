@@ -1,6 +1,7 @@
 // fuzz_xml.cpp -- the settings document reading arbitrary bytes: no crash, and what it would write reads back the same.
 #include "engine/mxLog.h"
 #include "game/CXml.h"
+#include "tests/fuzz/FuzzLog.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -35,8 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
 	// The bytes are read from memory and the printed form is made in memory: no file is
 	// touched, so each run costs only the parse.
-	mxLogSetConsole(std::fopen("/dev/null", "w"));
-	mxLogSetFilesEnabled(false);
+	fuzz::SilenceLog();
 	return 0;
 }
 

@@ -1,6 +1,7 @@
 // fuzz_zip.cpp -- any bytes as a zip archive in a data root: the scan and every member load must hold.
 #include "engine/mxCFileSystem.h"
 #include "engine/mxLog.h"
+#include "tests/fuzz/FuzzLog.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +12,7 @@ namespace
 	{
 		// The archive is read from memory, as the file "data/fuzz.zip" would be: nothing is
 		// written for a run, and only the members of that archive are ever indexed.
-		static FILE* quiet = std::fopen("/dev/null", "w");
-		mxLogSetConsole(quiet);
-		mxLogSetFilesEnabled(false);
+		fuzz::SilenceLog();
 		static mxCFileSystem fs;
 		fs.Init();
 		return &fs;

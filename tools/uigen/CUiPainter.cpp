@@ -175,20 +175,16 @@ void CUiPainter::Inked(const Shape& shape, const SColour& fill, float w, float x
 bool CUiPainter::Text(float lx, float ly, float size, const std::string& align, const SColour& fill,
                       const std::string& text, float outlineLayout, std::string& error)
 {
-	// Far beyond any menu text, and a bound on what one command can make the rasteriser do.
-	constexpr float kMaxEm = 512;
-	if (!(L(size) <= kMaxEm))
+	// A bound on what one command can make the rasteriser do.
+	if (!(L(size) <= m_fMaxEm))
 	{
-		error = "text of size " + std::to_string(size) + " is larger than " + std::to_string(int(kMaxEm)) + " pixels";
+		error = "text of size " + std::to_string(size) + " is larger than " + std::to_string(int(m_fMaxEm)) + " pixels";
 		return false;
 	}
 	const int em = std::max(4, int(std::lround(L(size))));
 	const FacePtr face = Faces().Get(m_Face, em, error);
 	if (!face)
 		return false;
-	const uint8_t* atlas = face->GetAtlas();
-	const uint32_t atlasWidth = face->GetAtlasWidth();
-
 	int width = 0;
 	for (unsigned char c : text)
 		width += face->GetGlyph(c).advance;
@@ -221,11 +217,20 @@ bool CUiPainter::Text(float lx, float ly, float size, const std::string& align, 
 	if (boxX1 <= boxX || boxY1 <= boxY)
 		return true;
 	const int boxW = boxX1 - boxX, boxH = boxY1 - boxY;
+	PaintRun(*face, text, penX, baseline, boxX, boxY, boxW, boxH, radius, fill);
+	return true;
+}
+
+void CUiPainter::PaintRun(const plat::FontRasterizer& face, const std::string& text, int penX, int baseline,
+                          int boxX, int boxY, int boxW, int boxH, float radius, const SColour& fill)
+{
+	const uint8_t* atlas = face.GetAtlas();
+	const uint32_t atlasWidth = face.GetAtlasWidth();
 	std::vector<float> mask(size_t(boxW) * boxH, 0.0f);
 	int pen = penX;
 	for (unsigned char c : text)
 	{
-		const plat::SGlyph& g = face->GetGlyph(c);
+		const plat::SGlyph& g = face.GetGlyph(c);
 		if (pen + g.left + g.width < boxX || pen + g.left > boxX + boxW)
 		{
 			pen += g.advance;
@@ -301,7 +306,6 @@ bool CUiPainter::Text(float lx, float ly, float size, const std::string& align, 
 	for (int my = canvasY0; my < canvasY1; ++my)
 		for (int mx = canvasX0; mx < canvasX1; ++mx)
 			m_Canvas.Blend(boxX + mx, boxY + my, fill, mask[size_t(my) * boxW + mx]);
-	return true;
 }
 
 void CUiPainter::Penguin(float lcx, float lcy, float h, const SColour& backColour)

@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+namespace plat
+{
+	class FontRasterizer;
+}
+
 class CUiPainter
 {
 public:
@@ -25,6 +30,11 @@ public:
 	// whether the highlighted look of an item is painted.
 	void SetOrigin(float x, float y) { m_fOriginX = x, m_fOriginY = y; }
 	void SetHighlight(bool highlight) { m_bHighlight = highlight; }
+	// The largest text, in pixels, a command may ask for; larger is refused with a reason.
+	// Every text size is set from a face made for it, so a caller painting untrusted
+	// descriptions by the thousand (the fuzzer) keeps this to the few sizes the pictures use.
+	void SetMaxTextSize(float pixels) { m_fMaxEm = pixels; }
+	static constexpr float kMaxTextSize = 512; // far beyond any menu text
 
 	// One command of the description: its words, the first being the command's name.
 	// False with a reason when a word is missing or wrong.
@@ -50,6 +60,11 @@ private:
 	bool Text(float x, float y, float size, const std::string& align, const SColour& fill, const std::string& text,
 	          float outline, std::string& error);
 
+	// The pixels of one run of text: its coverage in the box (canvas pixels boxX, boxY on),
+	// the outline of that radius with its shadow, then the fill.
+	void PaintRun(const plat::FontRasterizer& face, const std::string& text, int penX, int baseline, int boxX, int boxY,
+	              int boxW, int boxH, float radius, const SColour& fill);
+
 	void Penguin(float cx, float cy, float h, const SColour& body);
 	void Egg(float cx, float cy, float h);
 	void Nest(float cx, float cy, float w, int eggs);
@@ -69,6 +84,7 @@ private:
 	float m_fScale;
 	float m_fOriginX = 0, m_fOriginY = 0;
 	bool m_bHighlight = false;
+	float m_fMaxEm = kMaxTextSize;
 	const std::map<std::string, SColour>& m_Colours;
 	std::string m_Face;
 	SColour m_Ink;
