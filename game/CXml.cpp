@@ -10,13 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <iterator>
 #include <unistd.h>
 
 CXml::CXml(const std::string& fileName, uint32_t flags) : m_Document(fileName.c_str()), m_sFileName(fileName), m_uFlags(flags)
@@ -70,29 +69,45 @@ namespace
 	constexpr size_t kParserPadding = 8;
 }
 
-bool CXml::LoadDocument(TiXmlDocument& document, const std::string& fileName)
+bool CXml::ReadFile(const std::string& fileName, std::string& bytes)
 {
-	// TinyXML sizes its buffer from the file's length: a directory or device in the
-	// file's place would make it allocate without bound, and a pipe would block.
+	// Sized from the file's length: a directory or device in the file's place would make the
+	// buffer grow without bound, and a pipe would block.
 	struct stat info;
 	if (stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
 		return false;
 	try
 	{
-		// The file is read here rather than by TinyXML's own file loading: its parser can
-		// look a byte or two past the end of the text (a cut multi-byte sequence at the very
-		// end), so the text gets zero padding behind it. Line ends are normalised and the
-		// text ends at an embedded NUL, exactly as TinyXML's file loading does.
-		std::ifstream in(fileName, std::ios::binary);
-		if (!in)
+		// Read in one call for the length stat gave, then to the end in case it grew since.
+		bytes.assign(size_t(info.st_size), '\0');
+		const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(fileName.c_str(), "rb"), &std::fclose);
+		if (!file)
 			return false;
-		const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-		return ParseDocument(document, bytes.data(), bytes.size(), fileName);
+		const size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
+		bytes.resize(got);
+		if (got == size_t(info.st_size))
+		{
+			char chunk[4096];
+			for (size_t n; (n = std::fread(chunk, 1, sizeof(chunk), file.get())) > 0;)
+				bytes.append(chunk, n);
+		}
+		return true;
 	}
 	catch (const std::exception&)
 	{
-		return false;  // out of memory for a huge file: treated like any unreadable one
+		bytes.clear();
+		return false; // out of memory for a huge file: treated like any unreadable one
 	}
+}
+
+bool CXml::LoadDocument(TiXmlDocument& document, const std::string& fileName)
+{
+	// The file is read here rather than by TinyXML's own file loading: its parser can look a
+	// byte or two past the end of the text (a cut multi-byte sequence at the very end), so
+	// the text gets zero padding behind it. Line ends are normalised and the text ends at an
+	// embedded NUL, exactly as TinyXML's file loading does.
+	std::string bytes;
+	return ReadFile(fileName, bytes) && ParseDocument(document, bytes.data(), bytes.size(), fileName);
 }
 
 bool CXml::ParseDocument(TiXmlDocument& document, const char* bytes, size_t size, const std::string& name)

@@ -58,6 +58,9 @@ public:
 	const Sections&    GetSections() const { return m_Sections; }
 	uint32_t           GetFlags() const { return m_uFlags; }
 
+	// A regular file's bytes, whole; false for anything else (missing, a directory or a
+	// device, unreadable, too large to hold).
+	static bool ReadFile(const std::string& fileName, std::string& bytes);
 	// TinyXML's file loading, for regular files only (TinyXML would size its buffer from
 	// a directory's or device's length); false for anything it cannot load.
 	static bool LoadDocument(TiXmlDocument& document, const std::string& fileName);

@@ -71,14 +71,15 @@ CSetupDlg::CSetupDlg(const std::string& settingsPath, const std::string& gamePat
 {
 	// Told apart here because the document itself treats "missing" and "damaged" alike: a
 	// missing file is a first start, a damaged one deserves a word before it is replaced.
+	// The launcher writes the file itself, only when and as a button says.
+	m_pSettings = std::make_unique<CXml>(settingsPath, CXml::kQuiet);
 	struct stat info;
 	if (stat(settingsPath.c_str(), &info) == 0)
 	{
-		TiXmlDocument probe;
-		m_bFileUnreadable = !CXml::LoadDocument(probe, settingsPath);
+		// Read once, as loading would read it; what does not parse leaves the store empty.
+		std::string bytes;
+		m_bFileUnreadable = !CXml::ReadFile(settingsPath, bytes) || !m_pSettings->LoadText(bytes.data(), bytes.size());
 	}
-	// The launcher writes the file itself, only when and as a button says.
-	m_pSettings = std::make_unique<CXml>(settingsPath, CXml::kLoad | CXml::kQuiet);
 }
 
 CSetupDlg::~CSetupDlg() = default;
