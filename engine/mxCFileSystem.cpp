@@ -388,6 +388,21 @@ bool mxCFileSystem::Inflate(const uint8_t* in, uint32_t inSize, uint8_t* out, ui
 	return (result == kZOk || result == kZStreamEnd) && produced == outSize;
 }
 
+namespace
+{
+	// A member's buffer with four zero bytes behind its data, so that text members read as
+	// C strings. The data part is not cleared: a member is handed out only when the read or
+	// the inflation filled every byte of it, and a declared size may be large (up to the
+	// deflate ratio times the packed size) for data that turns out to be bad.
+	uint8_t* AllocateMember(uint32_t size)
+	{
+		auto* buffer = static_cast<uint8_t*>(std::malloc(size + 4ull));
+		if (buffer)
+			std::memset(buffer + size, 0, 4);
+		return buffer;
+	}
+}
+
 uint8_t* mxCFileSystem::FileLoad(const char* name, uint32_t* outSize, uint32_t startOffset)
 {
 	if (!name)
@@ -444,7 +459,7 @@ uint8_t* mxCFileSystem::FileLoad(const char* name, uint32_t* outSize, uint32_t s
 				mxLogError("Failed to open zip: %s when looking for file %s\n", entry->szArchive, entry->szKey);
 				continue;
 			}
-			uint8_t* packed = static_cast<uint8_t*>(std::calloc(entry->uCompressedSize + 4ull, 1));
+			uint8_t* packed = AllocateMember(entry->uCompressedSize);
 			if (!packed)
 			{
 				std::fclose(archive);
@@ -477,7 +492,7 @@ uint8_t* mxCFileSystem::FileLoad(const char* name, uint32_t* outSize, uint32_t s
 				           entry->szKey, entry->szArchive);
 				continue;
 			}
-			uint8_t* unpacked = static_cast<uint8_t*>(std::calloc(entry->uUncompressedSize + 4ull, 1));
+			uint8_t* unpacked = AllocateMember(entry->uUncompressedSize);
 			if (!unpacked)
 			{
 				std::free(packed);

@@ -31,7 +31,8 @@ public:
 	void ScanZips();
 	// Replaces the index with the members of one archive whose bytes are in memory, as if
 	// it were the file archiveName in root; its members load from those bytes, which must
-	// stay in place until the next scan. For tests and fuzzing of the archive reader.
+	// stay in place until the next scan; a null root only empties the index. For tests and
+	// fuzzing of the archive reader.
 	void ScanArchiveBytes(const char* root, const char* archiveName, const uint8_t* bytes, size_t size);
 
 	// Reads a whole file; the caller releases the buffer with free(). Null when no root

@@ -37,5 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		}
 		fs->FileExists(e->szKey);
 	}
+	// The index points into data, which goes with this run. Dropping it here also ends the
+	// run with every allocation freed: otherwise libFuzzer takes each run for a possible
+	// leak and runs it a second time under the leak checker.
+	fs->ScanArchiveBytes(nullptr, nullptr, nullptr, 0);
 	return 0;
 }
