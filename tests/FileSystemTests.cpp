@@ -547,4 +547,13 @@ TEST_F(FileSystemTest, AnArchiveInMemoryReadsLikeTheSameBytesInAFile)
 	m_Fs.ScanArchiveBytes("data/", "memory.zip", bytes.data(), 20);
 	EXPECT_TRUE(Keys().empty());
 	EXPECT_NE(Errors().find("Failed to read from zip file: data/memory.zip\n"), std::string::npos) << Errors();
+
+	// A null root empties the index without a word, so the bytes may go.
+	m_Fs.ScanArchiveBytes("data/", "memory.zip", bytes.data(), bytes.size());
+	ASSERT_FALSE(Keys().empty());
+	const std::string before = Errors();
+	m_Fs.ScanArchiveBytes(nullptr, nullptr, nullptr, 0);
+	EXPECT_TRUE(Keys().empty());
+	EXPECT_EQ(Load("data/a.txt"), "<null>");
+	EXPECT_EQ(Errors(), before);
 }
