@@ -2,6 +2,7 @@
 // without crashing, and a rejection must name a line inside the text.
 #include "engine/mxLog.h"
 #include "game/CInputScript.h"
+#include "tests/fuzz/FuzzLog.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,14 +10,14 @@
 #include <cstdlib>
 #include <string>
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+	fuzz::SilenceLog();
+	return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-	static bool s_bQuiet = [] {
-		mxLogSetConsole(stderr);
-		return true;
-	}();
-	(void)s_bQuiet;
-
 	CInputScript script;
 	const char*  text = reinterpret_cast<const char*>(data);
 	if (script.Parse(text, size, "fuzz"))

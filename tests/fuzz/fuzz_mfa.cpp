@@ -1,9 +1,18 @@
 // fuzz_mfa.cpp -- the animation loader must refuse any bytes cleanly, and what it accepts must play safely.
 #include "engine/mxCAnimationManager.h"
 #include "engine/mxCInterpolator.h"
+#include "tests/fuzz/FuzzLog.h"
 
 #include <cstddef>
 #include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+	// Most runs are refused with a message; written to the log files, they would cost more
+	// than the loading itself.
+	fuzz::SilenceLog();
+	return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,9 +1,18 @@
 // fuzz_mfm.cpp -- the model loader must refuse any bytes cleanly, and what it accepts must update and collide safely.
 #include "engine/mxCCollisionQuery.h"
 #include "engine/mxCModelManager.h"
+#include "tests/fuzz/FuzzLog.h"
 
 #include <cstddef>
 #include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+	// Most runs are refused with a message; written to the log files, they would cost more
+	// than the loading itself.
+	fuzz::SilenceLog();
+	return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,10 +1,19 @@
 // fuzz_mfw.cpp -- the world loader must refuse any bytes cleanly, and what it accepts must collide and show safely.
 #include "engine/mxCCollisionQuery.h"
 #include "engine/mxCWorldManager.h"
+#include "tests/fuzz/FuzzLog.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+	// Most runs are refused with a message; written to the log files, they would cost more
+	// than the loading itself.
+	fuzz::SilenceLog();
+	return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
