@@ -1,5 +1,6 @@
 // GraphicsDevice.cpp -- the device on OpenGL 3.3: creation, lost/reset, targets, states, buffers and draws.
 #include "platform/GraphicsDevice.h"
+#include "platform/AddressSanitizer.h"
 #include "platform/GraphicsInternal.h"
 
 #include <SDL2/SDL.h>
@@ -799,7 +800,7 @@ namespace gfx
 	// into an unmapped range). Kept loaded, they stay reachable and the check stays exact.
 	static void KeepDriverLoadedForLeakCheck()
 	{
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLAT_ADDRESS_SANITIZER)
 		dl_iterate_phdr(
 		    [](dl_phdr_info* info, size_t, void*) {
 			    const char* name = info->dlpi_name;

@@ -39,14 +39,8 @@ namespace
 	}();
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define FLOEBRAWL_HAS_LSAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FLOEBRAWL_HAS_LSAN 1
-#endif
-#endif
-#ifdef FLOEBRAWL_HAS_LSAN
+#include "platform/AddressSanitizer.h"
+#ifdef PLAT_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -54,14 +48,14 @@ namespace test
 {
 	ScopedLeakCheckOff::ScopedLeakCheckOff()
 	{
-#ifdef FLOEBRAWL_HAS_LSAN
+#ifdef PLAT_ADDRESS_SANITIZER
 		__lsan_disable();
 #endif
 	}
 
 	ScopedLeakCheckOff::~ScopedLeakCheckOff()
 	{
-#ifdef FLOEBRAWL_HAS_LSAN
+#ifdef PLAT_ADDRESS_SANITIZER
 		__lsan_enable();
 #endif
 	}

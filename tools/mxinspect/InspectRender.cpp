@@ -28,14 +28,8 @@
 
 #include <stb_image_write.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MXINSPECT_HAS_LSAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MXINSPECT_HAS_LSAN 1
-#endif
-#endif
-#ifdef MXINSPECT_HAS_LSAN
+#include "platform/AddressSanitizer.h"
+#ifdef PLAT_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -247,7 +241,7 @@ namespace
 	class CSystemLibraries
 	{
 	public:
-#ifdef MXINSPECT_HAS_LSAN
+#ifdef PLAT_ADDRESS_SANITIZER
 		CSystemLibraries() { __lsan_disable(); }
 		~CSystemLibraries() { __lsan_enable(); }
 #else
