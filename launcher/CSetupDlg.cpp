@@ -69,14 +69,14 @@ extern const uint8_t g_LauncherBanner[];
 
 CSetupDlg::CSetupDlg(const std::string& settingsPath, const std::string& gamePath) : m_sGamePath(gamePath)
 {
-	// Told apart here because the document itself treats "missing" and "damaged" alike: a
-	// missing file is a first start, a damaged one deserves a word before it is replaced.
 	// The launcher writes the file itself, only when and as a button says.
 	m_pSettings = std::make_unique<CXml>(settingsPath, CXml::kQuiet);
+	// Told apart here because the document itself treats "missing" and "damaged" alike: a
+	// missing file is a first start, a damaged one deserves a word before it is replaced.
+	// The file is read once, as loading reads it; what does not parse leaves the store empty.
 	struct stat info;
 	if (stat(settingsPath.c_str(), &info) == 0)
 	{
-		// Read once, as loading would read it; what does not parse leaves the store empty.
 		std::string bytes;
 		m_bFileUnreadable = !CXml::ReadFile(settingsPath, bytes) || !m_pSettings->LoadText(bytes.data(), bytes.size());
 	}
