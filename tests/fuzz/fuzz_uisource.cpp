@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -21,6 +22,24 @@ namespace
 	// and are refused as larger ones are.
 	constexpr float kMaxTextSize = 64;
 
+
+	// Snow of up to 10,000 flakes is valid, and each flake is a shape of its own; a few dozen
+	// take every path, while thousands only make the fuzzer favour them (each new count of a
+	// loop is new to it) until a run takes a tenth of a second.
+	constexpr float kMaxFlakes = 48;
+
+	std::vector<std::string> Bounded(const std::vector<std::string>& words)
+	{
+		std::vector<std::string> bounded = words;
+		if (bounded.size() > 2 && bounded[0] == "snow")
+		{
+			char* end = nullptr;
+			const float count = std::strtof(bounded[2].c_str(), &end);
+			if (end && *end == '\0' && count > kMaxFlakes)
+				bounded[2] = std::to_string(int(kMaxFlakes));
+		}
+		return bounded;
+	}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -59,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		for (const SUiCommand& command : picture.Commands)
 		{
 			std::string why;
-			if (!painter.Execute(command.Words, why) && why.empty())
+			if (!painter.Execute(Bounded(command.Words), why) && why.empty())
 				std::abort();
 		}
 	}

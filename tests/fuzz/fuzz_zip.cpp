@@ -8,6 +8,9 @@
 
 namespace
 {
+	constexpr uint32_t kMaxLoaded = 1u << 16;
+	constexpr int kMaxMembersLoaded = 8;
+
 	mxCFileSystem* Start()
 	{
 		// The archive is read from memory, as the file "data/fuzz.zip" would be: nothing is
@@ -23,8 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	static mxCFileSystem* fs = Start();
 	fs->ScanArchiveBytes("data/", "fuzz.zip", data, size);
+	int loaded = 0;
 	for (const mxCFileSystem::SArchiveEntry* e = fs->GetFirstEntry(); e; e = e->pNext)
 	{
+		fs->FileExists(e->szKey);
+		// Every member is indexed and looked up, but only the first few small ones are
+		// loaded: each load opens the archive and an inflater of its own, and a few hundred
+		// bytes of deflate data may declare and really hold megabytes. Left unbounded, the
+		// fuzzer learns to favour archives of hundreds of members or huge ones, and each run
+		// grows slower without reaching new paths of the reader.
+		if (e->uUncompressedSize > kMaxLoaded || loaded++ >= kMaxMembersLoaded)
+			continue;
 		uint32_t length = 0;
 		uint8_t* bytes = fs->FileLoad(e->szKey, &length);
 		if (bytes)
@@ -35,7 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 				sum = static_cast<uint8_t>(sum + bytes[i]);
 			std::free(bytes);
 		}
-		fs->FileExists(e->szKey);
 	}
 	// The index points into data, which goes with this run. Dropping it here also ends the
 	// run with every allocation freed: otherwise libFuzzer takes each run for a possible
