@@ -1,4 +1,4 @@
-// FuzzLog.h -- an engine log that keeps nothing, for fuzz targets.
+// FuzzLog.h -- quiet output for fuzz targets: an engine log and a standard error that keep nothing.
 #pragma once
 
 #include "engine/mxLog.h"

@@ -22,7 +22,6 @@ namespace
 	// and are refused as larger ones are.
 	constexpr float kMaxTextSize = 64;
 
-
 	// Snow of up to 10,000 flakes is valid, and each flake is a shape of its own; a few dozen
 	// take every path, while thousands only make the fuzzer favour them (each new count of a
 	// loop is new to it) until a run takes a tenth of a second.
