@@ -128,7 +128,10 @@ mxCPluginConsole* mxCPluginConsole::GetInstance()
 void mxCPluginConsole::Reset()
 {
 	m_pNextWindowProc = nullptr;
-	std::memset(m_aszLines, 0, sizeof(m_aszLines));
+	// Only the lines below the count are ever read, and each is written whole with its end;
+	// clearing all of the half-megabyte buffer made every start of the console cost more
+	// than reading a whole variables file.
+	std::memset(m_aszLines, 0, sizeof(m_aszLines[0]) * m_uLineCount);
 	m_uLineCount = 0;
 	m_Commands = mxCRegistry<CCommand>();
 	std::memset(m_szInput, 0, sizeof(m_szInput));

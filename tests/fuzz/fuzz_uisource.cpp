@@ -16,7 +16,10 @@
 
 namespace
 {
-	constexpr int kCanvasSide = 12;
+	// Each shape is evaluated at every pixel of the canvas it may touch, through the layers of
+	// functions that compose it: a corner of six pixels still holds edges, insides and outsides,
+	// at a quarter of the cost of twelve.
+	constexpr int kCanvasSide = 6;
 	// Every text size is a face of its own, rasterised whole at its first use; up to 64
 	// pixels, they all stay in the painter's cache of faces. Larger sizes take the same path
 	// and are refused as larger ones are.
