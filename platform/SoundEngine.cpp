@@ -82,7 +82,14 @@ namespace plat
 		if (!decoder.Open(m_Bytes.data(), m_Bytes.size(), error))
 			return false;
 		std::vector<int16_t> samples;
-		const size_t chunk = kStreamFrames * m_uChannels;
+		// Reads go in chunks fitted to the length the file claims, so that a short effect does
+		// not clear and throw away a stream buffer's worth of samples; a claim that is wrong
+		// only makes the chunks smaller or the reads more.
+		const int64_t claimed = decoder.GetFrames();
+		const size_t chunkFrames = claimed > 0 && claimed < int64_t(kStreamFrames)
+		                               ? std::max<size_t>(size_t(claimed) + 1, 1024)
+		                               : kStreamFrames;
+		const size_t chunk = chunkFrames * m_uChannels;
 		for (;;)
 		{
 			size_t have = samples.size();
@@ -92,7 +99,7 @@ namespace plat
 				return false;
 			}
 			samples.resize(have + chunk);
-			size_t frames = decoder.Read(samples.data() + have, kStreamFrames);
+			size_t frames = decoder.Read(samples.data() + have, chunkFrames);
 			samples.resize(have + frames * m_uChannels);
 			if (frames == 0)
 				break;
